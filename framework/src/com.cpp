@@ -2,6 +2,7 @@
 #include "framework/com.h"
 
 #include "framework/errors.h"
+#include "framework/leak_checker.h"
 #include "framework/threading.h"
 #include "kv/kv_guids.h"
 
@@ -16,9 +17,10 @@ st_KVtCOMProxy* Proxy(void* self) { return static_cast<st_KVtCOMProxy*>(self); }
 // A record that outlives its factory because live proxies point at its method
 // table: the host may still release them, so it is kept on purpose. Sanitizer
 // builds are told so, to keep their leak check meaningful.
-extern "C" __attribute__((weak)) void __lsan_ignore_object(const void*);
-void KeepForLiveProxies(CKvInterface* rec) {
-    if (__lsan_ignore_object) __lsan_ignore_object(rec);
+void KeepForLiveProxies([[maybe_unused]] CKvInterface* rec) {
+#ifdef KV_LEAK_CHECKER
+    __lsan_ignore_object(rec);
+#endif
 }
 
 // Whether a COM pointer is a proxy made by this library's framework.

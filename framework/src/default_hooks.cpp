@@ -1,6 +1,7 @@
 // Empty hooks for programs that link the framework without being a plug-in
-// (tests, benchmarks). A plug-in's own initialize()/cleanup() replace them.
+// (tests, benchmarks). An ordinary archive member: the linker takes it only
+// when the program defines neither hook itself.
 #include "framework/module.h"
 
-__attribute__((weak)) void initialize() {}
-__attribute__((weak)) void cleanup() {}
+void initialize() {}
+void cleanup() {}

@@ -4,15 +4,17 @@
 #include <memory>
 
 #include "framework/com.h"
+#include "framework/export.h"
 
 // Supplied by each plug-in. initialize() registers its servers and runs inside
 // the first successful entry call (retried while it throws); cleanup() runs
-// when the last module instance goes. The framework carries empty weak
-// defaults so that test programs linking it need not define them.
+// when the last module instance goes. A program that defines neither (a test
+// or a benchmark) gets the framework's empty pair; one that defines only one
+// fails to link.
 void initialize();
 void cleanup();
 
-extern "C" __attribute__((visibility("default"))) void* _IKvModule_Create(void);
+extern "C" KV_MODULE_EXPORT void* _IKvModule_Create(void);
 
 namespace kv {
 
