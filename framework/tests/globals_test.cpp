@@ -1,7 +1,6 @@
 // The globals cache linked in directly, with the fake root context.
 #include <gtest/gtest.h>
 
-#include <barrier>
 #include <thread>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "framework/globals.h"
 #include "framework/this_module.h"
 #include "framework/threading.h"
+#include "thread_barrier.h"
 
 namespace {
 
@@ -148,11 +148,11 @@ TEST(Globals, ThreadGlobalsStaySingleWhenThreadsRace) {
     if (thisModule.IsFreed()) GTEST_SKIP() << "the module was freed by an earlier repetition";
     fake::Root root;
     thisModule.InitGlobal(root.ptr());
-    std::barrier start(8);
+    fake::ThreadBarrier start(8);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             kv::CKvInstanceLock lock;
         });
     for (auto& th : threads) th.join();

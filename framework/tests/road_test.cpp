@@ -2,7 +2,6 @@
 // through their method tables with a fake root context.
 #include <gtest/gtest.h>
 
-#include <barrier>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "fake_host.h"
 #include "framework/com.h"
 #include "plugin_loader.h"
+#include "thread_barrier.h"
 
 using fake::Query;
 using fake::Rel;
@@ -283,14 +283,14 @@ TEST(Road, ConcurrentFinalReleases) {
     constexpr int kThreads = 8;
     constexpr int kRounds = 300;
     void* proxies[2] = {};
-    std::barrier sync(kThreads + 1);
+    fake::ThreadBarrier sync(kThreads + 1);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             for (int r = 0; r < kRounds; ++r) {
-                sync.arrive_and_wait();
+                sync.ArriveAndWait();
                 Rel(proxies[i % 2]);
-                sync.arrive_and_wait();
+                sync.ArriveAndWait();
             }
         });
     for (int r = 0; r < kRounds; ++r) {
@@ -301,8 +301,8 @@ TEST(Road, ConcurrentFinalReleases) {
             fake::AddRef(proxies[0]);
             fake::AddRef(proxies[1]);
         }
-        sync.arrive_and_wait();
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
+        sync.ArriveAndWait();
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(root.Events("packet freed"), kRounds);

@@ -1,24 +1,16 @@
 // Loads, uses and unloads the test plug-in many times: each unload must give
 // back everything its load made (factories, interface records, instances,
 // cached services). Sanitizer builds ask the leak checker; other builds
-// compare the heap in use before and after.
-#include <dlfcn.h>
+// compare the heap in use before and after, less what the same number of
+// loads of a library of the runtime alone leaves: a Windows DLL carries its
+// own C++ runtime, whose one-off allocations stay behind at each unload.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 
 #include "fake_host.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define KV_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define KV_LEAK_CHECKER 1
-#endif
-#endif
+#include "framework/leak_checker.h"
+#include "platform/platform.h"
 
 using fake::Query;
 using fake::Rel;
@@ -27,12 +19,25 @@ using fake::Table;
 namespace {
 
 const std::string kPath = std::string(KV_TEST_PLUGIN_DIR) + "/kvtest.kv";
+const std::string kBaselinePath = std::string(KV_TEST_PLUGIN_DIR) + "/kvbaseline.kv";
+
+// Loads and unloads the baseline library, calling its entry point.
+void LoadBaseline() {
+    std::string why;
+    void* handle = kvh::platform::OpenLibrary(kBaselinePath, why);
+    ASSERT_NE(handle, nullptr) << why;
+    auto create = reinterpret_cast<KvModuleCreateFn>(kvh::platform::FindSymbol(handle, KV_MODULE_ENTRY_NAME));
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create(), nullptr);
+    kvh::platform::CloseLibrary(handle);
+}
 
 // One host session: load, hand the context, make and drop every server, unload.
 void LoadUseUnload(fake::Root& root) {
-    void* handle = dlopen(kPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto create = reinterpret_cast<KvModuleCreateFn>(dlsym(handle, KV_MODULE_ENTRY_NAME));
+    std::string why;
+    void* handle = kvh::platform::OpenLibrary(kPath, why);
+    ASSERT_NE(handle, nullptr) << why;
+    auto create = reinterpret_cast<KvModuleCreateFn>(kvh::platform::FindSymbol(handle, KV_MODULE_ENTRY_NAME));
     ASSERT_NE(create, nullptr);
     void* mod = create();
     ASSERT_NE(mod, nullptr);
@@ -50,26 +55,38 @@ void LoadUseUnload(fake::Root& root) {
         Rel(obj);
     }
     Rel(mod);
-    dlclose(handle);
-    EXPECT_EQ(dlopen(kPath.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the plug-in stayed loaded";
+    kvh::platform::CloseLibrary(handle);
+    EXPECT_FALSE(kvh::platform::LibraryLoaded(kPath)) << "the plug-in stayed loaded";
+}
+
+// How much the heap grew over `cycles` calls of `cycle`.
+template <class Cycle>
+size_t HeapGrowth(int cycles, Cycle cycle) {
+    const size_t before = kvh::platform::HeapInUse();
+    for (int i = 0; i < cycles; ++i) cycle();
+    const size_t after = kvh::platform::HeapInUse();
+    return after > before ? after - before : 0;
 }
 
 }  // namespace
 
 TEST(Soak, LoadAndUnloadLeaveNothingBehind) {
     fake::Root root;
-    for (int i = 0; i < 20; ++i) LoadUseUnload(root);  // the loader's own first-time allocations
-    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 20; ++i) {  // the loader's own first-time allocations
+        LoadBaseline();
+        LoadUseUnload(root);
+    }
     constexpr int kCycles = 200;
-    for (int i = 0; i < kCycles; ++i) LoadUseUnload(root);
+    const size_t runtime = HeapGrowth(kCycles, LoadBaseline);
+    const size_t plugin = HeapGrowth(kCycles, [&] { LoadUseUnload(root); });
     EXPECT_EQ(root.refs(), 1);  // every root reference handed over came back
     EXPECT_EQ(root.mutexesLive.load(), 0);
 #ifdef KV_LEAK_CHECKER
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-    (void)before;
+    (void)runtime, (void)plugin;
 #else
     // A leaked factory with its records is hundreds of bytes per cycle.
-    const size_t after = mallinfo2().uordblks;
-    EXPECT_LT(after > before ? after - before : 0, kCycles * 16u) << "heap grew by " << after - before;
+    EXPECT_LT(plugin > runtime ? plugin - runtime : 0, kCycles * 16u)
+        << "heap grew by " << plugin << " bytes, " << runtime << " of them the runtime's";
 #endif
 }

@@ -1,15 +1,12 @@
 #include "core/input_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "core/memory_limit.h"
+#include "platform/platform.h"
 
 namespace kvh {
 
@@ -18,26 +15,24 @@ std::string InputPath(const std::string& folder, const std::string& name) {
     return file.is_relative() ? (std::filesystem::path(folder) / file).string() : name;
 }
 
-bool SameExistingFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
+bool SameExistingFile(const std::string& a, const std::string& b) { return platform::SameExistingFile(a, b); }
 
-std::string NotARegularFileReason(mode_t mode) {
-    if (S_ISREG(mode)) return "";
-    const char* kind = S_ISDIR(mode)                       ? "a folder"
-                       : S_ISFIFO(mode)                    ? "a FIFO or pipe"
-                       : S_ISCHR(mode) || S_ISBLK(mode)    ? "a device"
-                       : S_ISSOCK(mode)                    ? "a socket"
-                                                           : "of another kind";
+std::string NotARegularFileReason(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    if (type == file_type::regular) return "";
+    const char* kind = type == file_type::directory                               ? "a folder"
+                       : type == file_type::fifo                                  ? "a FIFO or pipe"
+                       : type == file_type::character || type == file_type::block ? "a device"
+                       : type == file_type::socket                                ? "a socket"
+                                                                                  : "of another kind";
     return std::string("not a regular file (") + kind + ")";
 }
 
 std::string NotARegularFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return "";
-    return NotARegularFileReason(st.st_mode);
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (ec || type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) return "";
+    return NotARegularFileReason(type);
 }
 
 ReadUpToResult ReadUpTo(int fd, uint64_t maxBytes, uint64_t expected, std::string& text) {
@@ -54,7 +49,7 @@ ReadUpToResult ReadUpTo(int fd, uint64_t maxBytes, uint64_t expected, std::strin
             }
             text.resize(size_t(std::min<uint64_t>(most, uint64_t(filled) * 2)));
         }
-        const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
+        const long long n = platform::ReadSome(fd, text.data() + filled, text.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             text.clear();
@@ -71,8 +66,8 @@ bool ReadInputFile(const std::string& path, const std::string& what, uint64_t ma
                    std::string& why, bool* missing) {
     text.clear();
     if (missing) *missing = false;
-    // Non-blocking, so that a FIFO without a writer opens at once and is refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO without a writer opens at once, and is refused.
+    const int fd = platform::OpenForReading(path);
     if (fd < 0) {
         if (missing) *missing = errno == ENOENT;
         why = "cannot open " + what + " (" + std::strerror(errno) + ")";
@@ -80,23 +75,23 @@ bool ReadInputFile(const std::string& path, const std::string& what, uint64_t ma
     }
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() { platform::CloseFile(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    platform::FileStatus st;
+    if (!platform::StatusOf(fd, st)) {
         why = "cannot read " + what + " (" + std::strerror(errno) + ")";
         return false;
     }
-    if (std::string kind = NotARegularFileReason(st.st_mode); !kind.empty()) {
+    if (std::string kind = NotARegularFileReason(st.type); !kind.empty()) {
         why = "cannot read " + what + ": " + kind;
         return false;
     }
     const std::string over = "the memory limit of " + DescribeBytes(maxBytes) + " (--max-memory raises it)";
-    if (uint64_t(st.st_size) > maxBytes) {
-        why = what + " of " + std::to_string(st.st_size) + " bytes is larger than " + over;
+    if (st.size > maxBytes) {
+        why = what + " of " + std::to_string(st.size) + " bytes is larger than " + over;
         return false;
     }
-    switch (ReadUpTo(fd, maxBytes, uint64_t(st.st_size), text)) {
+    switch (ReadUpTo(fd, maxBytes, st.size, text)) {
         case ReadUpToResult::Whole:
             return true;
         case ReadUpToResult::Beyond:

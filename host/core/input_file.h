@@ -4,9 +4,8 @@
 // memory runs out.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace kvh {
@@ -20,13 +19,13 @@ struct InputFile {
 // file's folder.
 std::string InputPath(const std::string& folder, const std::string& name);
 
-// Whether two paths name one existing file (device and inode, once links are
-// followed): hard links and every spelling of a path included.
+// Whether two paths name one existing file, asked of the files themselves
+// once links are followed: hard links and every spelling of a path included.
 bool SameExistingFile(const std::string& a, const std::string& b);
 
-// "not a regular file (a FIFO or pipe)" for a file of `mode` (st_mode), or ""
-// for a regular file.
-std::string NotARegularFileReason(mode_t mode);
+// "not a regular file (a FIFO or pipe)" for a file of kind `type`, or "" for
+// a regular file.
+std::string NotARegularFileReason(std::filesystem::file_type type);
 
 // Why `path` cannot be read as an input file ("not a regular file (a FIFO)"),
 // or "" when it is a regular file or does not exist (the reader then says

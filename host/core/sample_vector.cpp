@@ -1,10 +1,10 @@
 #include "core/sample_vector.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/services.h"
+#include "platform/platform.h"
 
 namespace kvh {
 namespace {
@@ -96,7 +96,7 @@ VectorPool::VectorPool(const PacketLayout& layout, uint32_t maxDepth)
         buffers_.reserve(maxDepth + 1);
         for (uint32_t i = 0; i <= maxDepth; ++i) {
             auto* buf = static_cast<uint8_t*>(
-                std::aligned_alloc(kAlign, AlignUp(layout.totalSize() ? layout.totalSize() : kAlign)));
+                platform::AllocateAligned(kAlign, layout.totalSize() ? layout.totalSize() : kAlign));
             if (!buf) throw std::bad_alloc();
             std::memset(buf, 0, layout.totalSize());
             buffers_.push_back(buf);
@@ -121,7 +121,7 @@ void VectorPool::ReleaseVectors() {
         for (const auto& p : layout_.packets())
             if (p.server)
                 reinterpret_cast<const vt_IKvVectorPacket*>(*p.server)->Cleanup(p.server, vectors_[i].data + p.offset);
-        std::free(buffers_[i]);
+        platform::FreeAligned(buffers_[i]);
     }
     evaluator_->ReleaseOwned();
 }

@@ -1,11 +1,11 @@
 // Session: services, plug-in loading and packet registration.
 #include "core/session.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+#include "platform/platform.h"
 
 #ifndef KV_HOST_PLUGIN_DIR
 #define KV_HOST_PLUGIN_DIR ""
@@ -23,7 +23,7 @@ std::string ServerInfo::Tag(const std::string& type) const {
 
 PluginLibrary::~PluginLibrary() {
     ReleaseModule();
-    if (handle_) dlclose(handle_);
+    if (handle_) platform::CloseLibrary(handle_);
 }
 
 void PluginLibrary::ReleaseModule() { module_.Reset(); }
@@ -107,7 +107,7 @@ std::string Session::FindPluginFile(const std::string& name, const std::vector<s
     if (const char* env = std::getenv("KV_PLUGIN_PATH")) {
         std::stringstream ss(env);
         std::string d;
-        while (std::getline(ss, d, ':'))
+        while (std::getline(ss, d, platform::PathListSeparator()))
             if (!d.empty()) dirs.push_back(d);
     }
     if (*KV_HOST_PLUGIN_DIR) dirs.push_back(KV_HOST_PLUGIN_DIR);
@@ -134,12 +134,10 @@ PluginLibrary* Session::LoadPlugin(const std::string& name, HostError* err, cons
 
     std::unique_ptr<PluginLibrary> lib(new PluginLibrary());
     lib->path_ = canon;
-    lib->handle_ = dlopen(canon.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib->handle_) {
-        const char* why = dlerror();
-        return fail(KV_E_FAILED, canon + ": not a loadable library (" + (why ? why : "unknown") + ")");
-    }
-    auto create = reinterpret_cast<KvModuleCreateFn>(dlsym(lib->handle_, KV_MODULE_ENTRY_NAME));
+    std::string why;
+    lib->handle_ = platform::OpenLibrary(canon, why);
+    if (!lib->handle_) return fail(KV_E_FAILED, canon + ": not a loadable library (" + why + ")");
+    auto create = reinterpret_cast<KvModuleCreateFn>(platform::FindSymbol(lib->handle_, KV_MODULE_ENTRY_NAME));
     if (!create) return fail(KV_E_NOTFOUND, canon + ": no entry point " KV_MODULE_ENTRY_NAME);
     void* module = create();
     if (!module) return fail(KV_E_FAILED, canon + ": " KV_MODULE_ENTRY_NAME " returned null (registration failed)");

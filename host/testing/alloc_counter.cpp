@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/platform.h"
+
 namespace {
 
 std::atomic<bool> g_armed{false};
@@ -20,10 +22,17 @@ void* Allocate(std::size_t size, std::size_t align) {
     const unsigned long long refused = g_refusedFrom.load(std::memory_order_relaxed);
     if (refused != 0 && size >= refused) throw std::bad_alloc();
     if (size == 0) size = 1;
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                                : std::malloc(size);
+    void* p = align > alignof(std::max_align_t) ? kvh::platform::AllocateAligned(align, size) : std::malloc(size);
     if (!p) throw std::bad_alloc();
     return p;
+}
+
+// Frees what Allocate gave for the same alignment.
+void Free(void* p, std::size_t align) {
+    if (align > alignof(std::max_align_t))
+        kvh::platform::FreeAligned(p);
+    else
+        std::free(p);
 }
 
 }  // namespace
@@ -48,6 +57,8 @@ unsigned long long AllocationCounter::bytes() {
 LargeAllocationRefusal::LargeAllocationRefusal(unsigned long long bytes) { g_refusedFrom = bytes < 1 ? 1 : bytes; }
 LargeAllocationRefusal::~LargeAllocationRefusal() { g_refusedFrom = 0; }
 
+bool CountsPluginAllocations() { return kvh::platform::LibrariesShareOperatorNew(); }
+
 }  // namespace kvt
 
 void* operator new(std::size_t n) { return Allocate(n, 0); }
@@ -58,7 +69,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t a) noexcept { Free(p, std::size_t(a)); }
+void operator delete[](void* p, std::align_val_t a) noexcept { Free(p, std::size_t(a)); }
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { Free(p, std::size_t(a)); }
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept { Free(p, std::size_t(a)); }

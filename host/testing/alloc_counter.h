@@ -25,4 +25,14 @@ public:
     LargeAllocationRefusal& operator=(const LargeAllocationRefusal&) = delete;
 };
 
+// Whether the counter sees the allocations of the plug-ins this program
+// loads. Not on Windows, where a DLL carries its own operator new.
+bool CountsPluginAllocations();
+
 }  // namespace kvt
+
+// Skips a test that counts or refuses a plug-in's allocations where the
+// counter cannot see them: there it would pass without proving anything.
+#define KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED()                                                   \
+    if (!::kvt::CountsPluginAllocations())                                                             \
+    GTEST_SKIP() << "a loaded plug-in allocates through its own operator new here, out of the counter's sight"

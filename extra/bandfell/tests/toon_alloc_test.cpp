@@ -11,6 +11,7 @@ namespace {
 // Eight soft bands with gradients, banded specular, a reflection gradient,
 // a per-sample driver and a texture layer: every per-sample path.
 TEST(ToonAllocation, PerSampleShadingAllocatesNothing) {
+    KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED();
     toon_test::ToonHost host;
     ASSERT_TRUE(host.Load()) << host.error;
     {

@@ -17,6 +17,7 @@
 namespace {
 
 TEST(DotmireAllocation, PerSampleShadingAllocatesNothing) {
+    KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED();
     kvt::PluginSession host;
     kvh::PluginLibrary* lib = host.Load("dotmire.kv");
     ASSERT_TRUE(lib) << host.error;
@@ -112,6 +113,7 @@ int Painted(const std::vector<std::array<float, 3>>& colours) {
 // three materials with 1600 × 1600 pictures (41 MB each as floats) copy
 // one; the other two read their pixels per sample and draw the same dabs.
 TEST(DotmireAllocation, PictureCopiesShareOneBudget) {
+    KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED();
     DabPictures dabs;
     ASSERT_TRUE(dabs.loaded());
     const std::shared_ptr<kvh::ImageData> picture = kvh::ProceduralHatching(1600, 1600);
@@ -137,6 +139,7 @@ TEST(DotmireAllocation, PictureCopiesShareOneBudget) {
 // A copy whose memory cannot be had: the read succeeds and its samples read
 // the picture per sample, drawing what a copied picture draws.
 TEST(DotmireAllocation, RefusedPictureCopyReadsPerSample) {
+    KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED();
     DabPictures dabs;
     ASSERT_TRUE(dabs.loaded());
     ASSERT_TRUE(dabs.scene().CreateClip("brush", kvh::ProceduralHatching(64, 64)));

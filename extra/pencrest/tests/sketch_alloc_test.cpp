@@ -9,6 +9,7 @@ namespace SketchTone_Shader::test {
 namespace {
 
 TEST_F(SketchRoadTest, PerSampleShadingAllocatesNothing) {
+    KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED();
     kvh::Scene& scene = Scene();
     ASSERT_TRUE(scene.CreateCamera("cam", 0.05, 0.05, 0.025, 5.0, kvh::Mat4()));
     ASSERT_TRUE(scene.CreateLocator("a", kvh::Mat4::Translation(1.0, 0.5, 5.0)));

@@ -17,6 +17,7 @@ namespace {
 // see-through and both highlight screens, a per-sample driver and a texture
 // layer on the angle: every per-sample path.
 TEST(HalftoneAllocation, PerSampleShadingAllocatesNothing) {
+    KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED();
     kvt::PluginSession host;
     kvh::PluginLibrary* lib = host.Load("screenmoor.kv");
     ASSERT_TRUE(lib) << host.error;

@@ -12,6 +12,7 @@ using gooch_test::GoochHost;
 using gooch_test::HostSample;
 
 TEST(GoochAllocation, PerSampleShadingAllocatesNothing) {
+    KVT_SKIP_UNLESS_PLUGIN_ALLOCATIONS_COUNTED();
     GoochHost host;
     ASSERT_TRUE(host.Load()) << host.error;
     {

@@ -1,8 +1,6 @@
 // Host objects through their method tables, and the road with kvtest.kv.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "core/ray_object.h"
 #include "core/scene_objects.h"
 #include "core/session.h"
+#include "platform/platform.h"
 
 namespace kvh {
 namespace {
@@ -287,9 +286,9 @@ TEST_F(HostTest, LoaderErrors) {
     EXPECT_EQ(s.LoadPlugin(notLib, &err), nullptr);
     EXPECT_NE(err.message.find("not a loadable library"), std::string::npos);
     // A real library without the entry point: the C library itself.
-    Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fopen), &info), 0);
-    EXPECT_EQ(s.LoadPlugin(info.dli_fname, &err), nullptr);
+    const std::string libc = kvh::platform::LibraryContaining(reinterpret_cast<const void*>(&std::fopen));
+    ASSERT_FALSE(libc.empty());
+    EXPECT_EQ(s.LoadPlugin(libc, &err), nullptr);
     EXPECT_EQ(err.code, KV_E_NOTFOUND);
     EXPECT_NE(err.message.find("no entry point _IKvModule_Create"), std::string::npos) << err.message;
     // An entry point whose registration throws on its first call returns null.

@@ -67,7 +67,7 @@ void WriteArray(std::ostream& out, const std::string& declaration, const std::ve
 }
 
 std::ofstream OpenOutput(const char* path) {
-    std::ofstream out(path);
+    std::ofstream out(path, std::ios::binary);  // '\n' line ends on every platform
     if (!out) Fail(std::string("cannot write ") + path);
     out << "// Generated at build time by embed_point_data; do not edit.\n"
            "#include \"point_table.h\"\n\nnamespace Stipple_Shader {\n\n";
