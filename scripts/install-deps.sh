@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev
           libembree-dev libtbb-dev libstb-dev nlohmann-json3-dev libtinyobjloader-dev
-          zlib1g-dev)
+          zlib1g-dev
+          g++-mingw-w64-x86-64-posix wine wine64 googletest)  # the Windows cross-build and its tests
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

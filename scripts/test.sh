@@ -22,3 +22,5 @@ echo "== address and undefined-behaviour sanitizers"
 run build-asan -LE 'tsan|bench' -- -DKV_SANITIZE=address -DKV_BUILD_BENCHMARKS=OFF
 echo "== thread sanitizer"
 run build-tsan -L tsan -- -DKV_SANITIZE=thread -DKV_BUILD_BENCHMARKS=OFF
+echo "== Windows cross-build, tests under Wine"
+scripts/test-windows.sh
