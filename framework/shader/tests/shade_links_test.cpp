@@ -287,6 +287,28 @@ bool FrameTaken(LinkedScene& s, PatternLinks& links, const Rows& world, const Ro
 }
 
 #ifdef KV_HOST_MATRIX
+// Camera world matrices drawn at random.
+struct RandomCameras {
+    std::mt19937 random;
+    std::uniform_real_distribution<double> unit{-1.0, 1.0}, angle{-180.0, 180.0};
+
+    explicit RandomCameras(unsigned seed) : random(seed) {}
+    // At `eye`, turned at random, its axes scaled by `scale`.
+    kvh::Mat4 Turned(const double eye[3], double scale = 1.0) {
+        const double degrees[3] = {angle(random), angle(random), angle(random)};
+        kvh::Mat4 m = kvh::Mat4::FromEulerDegrees(eye, degrees);
+        for (int i = 0; i < 12; ++i) m.m[i] *= scale;
+        return m;
+    }
+    // `distance` units from the origin in a random direction, turned at random.
+    kvh::Mat4 Far(double distance) {
+        double eye[3] = {unit(random), unit(random), unit(random)};
+        const double length = std::hypot(eye[0], eye[1], eye[2]);
+        for (double& e : eye) e *= distance / length;
+        return Turned(eye);
+    }
+};
+
 // Cameras of a host that inverts its matrices in float, as the stand-in host
 // does on request: far from the origin, upright and aimed near it, and
 // scaled by 0.01. Their inverses miss R'·R = I by up to about 1e-3; every
@@ -296,31 +318,22 @@ TEST(PatternLinks, FramesInvertedInFloatAreTaken) {
     PatternLinks links;
     links.link(s.eval.ptr(), s.material.ptr());
     s.SetLens();
-    std::mt19937 random(27);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0), angle(-180.0, 180.0);
-    auto turned = [&](const double eye[3], double scale) {
-        const double degrees[3] = {angle(random), angle(random), angle(random)};
-        kvh::Mat4 m = kvh::Mat4::FromEulerDegrees(eye, degrees);
-        for (int i = 0; i < 12; ++i) m.m[i] *= scale;
-        return m;
-    };
+    RandomCameras cameras(27);
+    auto unit = [&] { return cameras.unit(cameras.random); };
     const char* kinds[3] = {"far", "upright", "scaled"};
     for (int kind = 0; kind < 3; ++kind) {
         int refused = 0;
         for (int n = 0; n < 2000; ++n) {
             kvh::Mat4 world;
             if (kind == 0) {
-                double eye[3] = {unit(random), unit(random), unit(random)};
-                const double length = std::hypot(eye[0], eye[1], eye[2]);
-                for (double& e : eye) e *= 1e4 / length;
-                world = turned(eye, 1.0);
+                world = cameras.Far(1e4);
             } else if (kind == 1) {
-                const double eye[3] = {1e3 * unit(random), 1e3 * unit(random), 1e3 * unit(random)};
-                const double target[3] = {unit(random), unit(random), unit(random)}, up[3] = {0, 1, 0};
+                const double eye[3] = {1e3 * unit(), 1e3 * unit(), 1e3 * unit()};
+                const double target[3] = {unit(), unit(), unit()}, up[3] = {0, 1, 0};
                 ASSERT_TRUE(kvh::Mat4::LookAt(eye, target, up, &world));
             } else {
-                const double eye[3] = {1e2 * unit(random), 1e2 * unit(random), 1e2 * unit(random)};
-                world = turned(eye, 0.01);
+                const double eye[3] = {1e2 * unit(), 1e2 * unit(), 1e2 * unit()};
+                world = cameras.Turned(eye, 0.01);
             }
             kvh::Mat4 inverse = world;
             ASSERT_TRUE(inverse.InvertInFloat());
@@ -329,6 +342,7 @@ TEST(PatternLinks, FramesInvertedInFloatAreTaken) {
         EXPECT_EQ(refused, 0) << kinds[kind];
     }
 }
+
 // Answers that are plainly no inverse are refused, for cameras 1e4 to 1e7
 // units from the origin whose inverses taken in float are accepted: the
 // inverse scaled by 1.1, the inverse with its rotation transposed (the
@@ -338,15 +352,10 @@ TEST(PatternLinks, AnswersThatAreNoInverseAreRefused) {
     PatternLinks links;
     links.link(s.eval.ptr(), s.material.ptr());
     s.SetLens();
-    std::mt19937 random(31);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0), angle(-180.0, 180.0);
+    RandomCameras cameras(31);
     for (double distance : {1e4, 1e5, 1e6, 1e7})
         for (int n = 0; n < 200; ++n) {
-            double eye[3] = {unit(random), unit(random), unit(random)};
-            const double length = std::hypot(eye[0], eye[1], eye[2]);
-            for (double& e : eye) e *= distance / length;
-            const double degrees[3] = {angle(random), angle(random), angle(random)};
-            const kvh::Mat4 world = kvh::Mat4::FromEulerDegrees(eye, degrees);
+            const kvh::Mat4 world = cameras.Far(distance);
             kvh::Mat4 inverse = world;
             ASSERT_TRUE(inverse.InvertInFloat());
             EXPECT_TRUE(FrameTaken(s, links, world.m, inverse.m)) << distance;
