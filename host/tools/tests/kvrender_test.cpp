@@ -2,6 +2,7 @@
 #include "kvrender_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -167,6 +168,38 @@ TEST(Kvrender, ListsLongNamesApartFromTheirTypes) {
     // A 22-letter value name once ran into its type ("halftone2SpecularLevelpercent").
     EXPECT_NE(r.out.find("  halftone2SpecularLevel  percent   flags 0x30\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  halftone2CellOffset     float     flags 0x30\n"), std::string::npos) << r.out;
+}
+
+// Light of intensity 1e30 on a surface of diffuse 1e30 (both within the
+// scene's bounds) gives the stipple an infinite diffuse result in scratch
+// mode: those samples are counted and drawn black, and none is held at the
+// largest float instead.
+TEST(Kvrender, InfiniteShadingFromTheHostIsCountedNotHeld) {
+    if (!built("dotmire.kv")) GTEST_SKIP() << "dotmire.kv not built";
+    const std::string scene = writeScene("infinite-light.json", R"({
+        "materials": {"dots": {"plugin": "dotmire.kv", "server": "stipple", "channels": {"colorMode": 2}}},
+        "camera": {"position": [0, 0, 5], "target": [0, 0, 0], "up": [0, 1, 0], "focalLen": 0.035},
+        "objects": [{"shape": "sphere", "material": "dots", "surface": {"diffuse": [1e30, 1e30, 1e30]}}],
+        "lights": [{"type": "distant", "direction": [0, 0, -1], "colour": [1, 1, 1], "intensity": 1e30}]})");
+    const std::string base = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-infinite";
+    const std::string png = base + ".png", pfm = base + ".pfm";
+    CommandResult r = kvrender("'" + scene + "' -o '" + png + "' --size 64x64 --spp 1 --dump-float '" + pfm + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kvrender: warning: material 'dots': "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" samples not finite, drawn black (first at pixel "), std::string::npos) << r.err;
+    kvr::ImageBuffer dump;
+    std::string error;
+    ASSERT_TRUE(kvr::ImageBuffer::readFloatMap(pfm, dump, error)) << error;
+    int infinite = 0, held = 0;
+    for (uint32_t y = 0; y < dump.height(); ++y)
+        for (uint32_t x = 0; x < dump.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const float v = dump.at(x, y)[c];
+                infinite += !std::isfinite(v);
+                held += std::isfinite(v) && std::fabs(v) >= 3.4e38f;
+            }
+    EXPECT_GT(infinite, 0);
+    EXPECT_EQ(held, 0);
 }
 
 }  // namespace
