@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/scene_file.h"
-#include "render_arena.h"
+#include "worker_start.h"
 
 namespace kvr {
 

@@ -5,6 +5,8 @@
 #include <tbb/info.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +18,7 @@
 #include "sample_pattern.h"
 #include "scene_objects.h"
 #include "surface_point.h"
+#include "worker_start.h"
 
 namespace kvr {
 namespace {
@@ -72,22 +75,39 @@ TEST(RayScene, NormalsFaceTheRayFromInside) {
     EXPECT_NEAR(p.t, 1.0f, 1e-5f);
 }
 
+// Runs `check` in a process of its own, started afresh (no worker of the
+// threading library running yet), which passes when `check` returns true.
+// What it prints on standard error shows when it fails.
+template <class Check>
+void expectInAFreshProcess(Check check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(check() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 // A thread the threading library fails to start (for want of memory) in the
 // middle of a tree build ends the build half-way, with tasks still running
-// on what it freed: every worker runs before the tracer can build.
+// on what it freed: every worker runs before the tracer can build, and they
+// are started once for the process.
 TEST(RayScene, StartsEveryWorkerBeforeItCanBuild) {
-    // The process's threads, as the system lists them.
-    auto threadsRunning = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-        return n;
-    };
-    const size_t before = threadsRunning();
-    RayScene rays;
-    const size_t threads = std::min<size_t>(
-        size_t(tbb::info::default_concurrency()),
-        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
-    EXPECT_GE(threadsRunning(), before + threads - 1);
+    expectInAFreshProcess([] {
+        // The process's threads, as the system lists them.
+        auto threadsRunning = [] {
+            size_t n = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+            return n;
+        };
+        const size_t before = threadsRunning();
+        RayScene rays;
+        const size_t after = threadsRunning();
+        const uint32_t threads = uint32_t(std::min<size_t>(
+            size_t(tbb::info::default_concurrency()),
+            tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+        const uint32_t again = StartWorkers(threads);
+        RayScene more;
+        std::fprintf(stderr, "%zu threads, %zu with the ray scene of %u threads; %u gathered again\n", before, after,
+                     threads, again);
+        return after >= before + threads - 1 && again == 0 && threadsRunning() == after;
+    });
 }
 
 // Objects of the scene document `objects`, built for ray casting.
