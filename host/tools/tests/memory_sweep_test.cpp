@@ -1,10 +1,10 @@
 // kvrender under address-space limits from the least it starts with to the
 // most a render needs: memory runs out in loading, in the ray tracer, in its
 // thread pool, in the render threads and in encoding, and every run ends in
-// exit code 0, or 1 with a message, never by a signal.
+// exit code 0, or 1 with a message, never by a signal. (ctest bounds the
+// sweep's time.)
 #include "kvrender_command.h"
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -28,7 +28,6 @@ uint64_t leastLimit(uint64_t lo, uint64_t hi, const std::function<bool(uint64_t)
 TEST(MemorySweep, EveryLimitEndsInAnImageOrAMessage) {
     // Sanitizers reserve terabytes of address space: no limit leaves them room.
     if (kvt::test::sanitizedBuild()) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
-    const auto begin = std::chrono::steady_clock::now();
     const std::vector<std::string> render = {"scenes/gooch.json", "-o", tempPath("sweep.png"), "--quiet"};
     // The range moves with the machine (libraries, cores, threads): found first.
     // Below the least limit kvrender starts with, the system's loader refuses
@@ -63,8 +62,6 @@ TEST(MemorySweep, EveryLimitEndsInAnImageOrAMessage) {
     }
     EXPECT_GT(failed, kSteps / 2);
     EXPECT_GT(rendered, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 60.0);
 }
 
 }  // namespace
