@@ -1,5 +1,7 @@
 // Geometry, ray casting, scene-file reading and image helpers of the renderer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -18,6 +20,7 @@
 #include "sample_pattern.h"
 #include "scene_objects.h"
 #include "surface_point.h"
+#include "testing/command_run.h"
 #include "worker_start.h"
 
 namespace kvr {
@@ -107,6 +110,76 @@ TEST(RayScene, StartsEveryWorkerBeforeItCanBuild) {
         std::fprintf(stderr, "%zu threads, %zu with the ray scene of %u threads; %u gathered again\n", before, after,
                      threads, again);
         return after >= before + threads - 1 && again == 0 && threadsRunning() == after;
+    });
+}
+
+// A scene of `objects` distinct spheres (copies in world space), or of one
+// sphere placed that often (instances of one structure).
+RenderScene spheres(int objects, bool shared) {
+    RenderScene s;
+    auto mesh = std::make_shared<const TriangleMesh>(makeSphere());
+    for (int i = 0; i < objects; ++i) {
+        auto o = std::make_unique<RenderObject>();
+        o->mesh = shared ? mesh : std::make_shared<const TriangleMesh>(makeSphere());
+        Transform t;
+        t.position = {3.0f * float(i), 0, 0};
+        o->toWorld = AffineMap(t);
+        s.objects.push_back(std::move(o));
+    }
+    return s;
+}
+
+// A tree build the ray tracer gives up half-way may leave work running on
+// what the ray scene holds: the scene keeps it, says so, and is never freed.
+TEST(RayScene, KeepsABuildItAbandonedAndSaysSo) {
+    expectInAFreshProcess([] {
+        bool kept = true;
+        for (bool shared : {false, true}) {
+            RenderScene s = spheres(40, shared);
+            std::string error;
+            // The ray tracer is refused memory beyond 64 KiB, as when memory runs out.
+            const bool built = s.build(error, 64 << 10);
+            RayScene* rays = s.rays.get();
+            std::fprintf(stderr, "%s: built %d, abandoned %d, kept %d: %s\n", shared ? "instances" : "copies", built,
+                         s.abandoned(), rays != nullptr, error.c_str());
+            kept = kept && !built && rays && s.abandoned() &&
+                   error == "out of memory building the ray tracer's " +
+                                std::string(shared ? "copies and instances of the objects" : "tree over the objects") +
+                                " (40 objects)";
+            // Let go of by its scene, it stays (a use after free under the
+            // address sanitizer otherwise).
+            s = RenderScene();
+            kept = kept && rays && rays->abandoned() && rays->peakBytes() > 0;
+        }
+        return kept;
+    });
+}
+
+// The ray tracer's errors: memory as memory, any other in its own words.
+TEST(RayScene, TellsTheTracersErrorsAsTheTracerGivesThem) {
+    EXPECT_THROW(RayScene::Fail(RTC_ERROR_OUT_OF_MEMORY, "out of memory"), std::bad_alloc);
+    try {
+        RayScene::Fail(RTC_ERROR_UNKNOWN, "pthread_create: Resource temporarily unavailable");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the ray tracer failed: pthread_create: Resource temporarily unavailable (error 1)");
+    }
+    EXPECT_THROW(RayScene::Fail(RTC_ERROR_INVALID_OPERATION, ""), std::runtime_error);
+}
+
+// A thread that cannot start for want of memory is told from one at a limit
+// of threads, which the system reports alike.
+TEST(WorkerStart, TellsMemoryThatRunsOutFromAThreadLimit) {
+    if (kvt::test::sanitizedBuild()) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+    EXPECT_EQ(WhyAThreadCannotStart(), std::errc::resource_unavailable_try_again);
+    expectInAFreshProcess([] {
+        // Address space for what the process holds and a little more.
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        const uint64_t bytes = pages * uint64_t(::sysconf(_SC_PAGESIZE)) + (256 << 10);
+        const rlimit most{bytes, bytes};
+        return ::setrlimit(RLIMIT_AS, &most) == 0 && WhyAThreadCannotStart() == std::errc::not_enough_memory;
     });
 }
 
