@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "core/scene_file.h"
-#include "render_arena.h"
+#include "worker_start.h"
 
 namespace kvr {
 
@@ -39,7 +41,10 @@ float tracedScale(double extent) {
 
 }  // namespace
 
-RayScene::RayScene(double extent) : scale_(tracedScale(extent)), unscale_(1 / scale_) {
+RayScene::RayScene(double extent, uint64_t tracerByteLimit)
+    : tracerLimit_(int64_t(std::min<uint64_t>(tracerByteLimit, INT64_MAX))),
+      scale_(tracedScale(extent)),
+      unscale_(1 / scale_) {
     device_ = rtcNewDevice(nullptr);
     if (!device_) {
         const RTCError e = rtcGetDeviceError(nullptr);
@@ -49,9 +54,10 @@ RayScene::RayScene(double extent) : scale_(tracedScale(extent)), unscale_(1 / sc
     // The destructor does not run for a scene that could not be made.
     try {
         rtcSetDeviceMemoryMonitorFunction(device_, countBytes, this);
+        rtcSetDeviceErrorFunction(device_, noteError, this);
         // The tracer builds on the threading library's workers: every one is
-        // started now, so that none fails to start in the middle of a build.
-        // (After the device: its own large block comes first.)
+        // started before the first build, so that none fails to start in the
+        // middle of one. (After the device: its own large block comes first.)
         StartWorkers(uint32_t(std::max(tbb::info::default_concurrency(), 1)));
         scene_ = rtcNewScene(device_);
         check();
@@ -63,13 +69,26 @@ RayScene::RayScene(double extent) : scale_(tracedScale(extent)), unscale_(1 / sc
     }
 }
 
-bool RayScene::countBytes(void* self, ssize_t bytes, bool) {
+bool RayScene::countBytes(void* self, ssize_t bytes, bool post) {
     auto& scene = *static_cast<RayScene*>(self);
     const int64_t now = scene.tracerBytes_.fetch_add(bytes) + bytes;
+    if (bytes > 0 && now > scene.tracerLimit_) {
+        // Refused: the tracer gives up what it is doing. Asked before the
+        // allocation, the bytes are never had.
+        if (!post) scene.tracerBytes_.fetch_sub(bytes);
+        return false;
+    }
     int64_t peak = scene.tracerPeak_.load();
     while (now > peak && !scene.tracerPeak_.compare_exchange_weak(peak, now)) {
     }
-    return true;  // no refusal: the estimate bounds what is asked
+    return true;
+}
+
+void RayScene::noteError(void* self, RTCError, const char* words) {
+    auto& scene = *static_cast<RayScene*>(self);
+    std::lock_guard<std::mutex> lock(scene.errorLock_);
+    if (scene.errorWords_[0] == 0 && words)
+        std::snprintf(scene.errorWords_, sizeof scene.errorWords_, "%s", words);
 }
 
 uint64_t RayScene::peakBytes() const {
@@ -85,32 +104,42 @@ RayScene::~RayScene() noexcept {
     if (device_) rtcReleaseDevice(device_);
 }
 
-void RayScene::check() const { fail(rtcGetDeviceError(device_)); }
+void RayScene::Fail(RTCError error, const char* words) {
+    if (error == RTC_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
+    std::string what = "the ray tracer failed";
+    if (words && *words) what += std::string(": ") + words;
+    throw std::runtime_error(what + " (error " + std::to_string(int(error)) + ")");
+}
 
-void RayScene::fail(RTCError e) {
-    if (e == RTC_ERROR_NONE) return;
-    // The tracer reports an exception of its thread pool (a thread that
-    // cannot start for want of address space) as unknown.
-    if (e == RTC_ERROR_OUT_OF_MEMORY || e == RTC_ERROR_UNKNOWN) throw std::bad_alloc();
-    throw std::runtime_error("the ray tracer failed (error " + std::to_string(int(e)) + ")");
+void RayScene::check() {
+    const RTCError e = rtcGetDeviceError(device_);  // reading it clears it
+    char words[sizeof errorWords_];
+    {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        std::memcpy(words, errorWords_, sizeof words);
+        errorWords_[0] = 0;
+    }
+    if (e != RTC_ERROR_NONE) Fail(e, words);
 }
 
 void RayScene::commitOrAbandon(RTCScene& scene) {
     rtcCommitScene(scene);
-    const RTCError e = rtcGetDeviceError(device_);  // reading it clears it
-    if (e == RTC_ERROR_NONE) return;
-    // A build that failed half-way leaves the tracer's scene with work it
-    // never waited for, and releasing it then ends the process: it is
-    // abandoned (its memory goes with the process) and the error reported.
-    RTCScene failed = scene;
-    scene = nullptr;
-    abandoned_.store(true);
-    for (auto it = shared_.begin(); it != shared_.end(); ++it)
-        if (it->second == failed) {
-            shared_.erase(it);
-            break;
-        }
-    fail(e);
+    try {
+        check();
+    } catch (...) {
+        // A build that failed half-way leaves the tracer's scene with work it
+        // never waited for, and releasing it then ends the process: it is
+        // abandoned, never released, and so is everything it may use.
+        RTCScene failed = scene;
+        scene = nullptr;
+        abandoned_ = true;
+        for (auto it = shared_.begin(); it != shared_.end(); ++it)
+            if (it->second == failed) {
+                shared_.erase(it);
+                break;
+            }
+        throw;
+    }
 }
 
 bool RayScene::Instanced(uint64_t triangles, const AffineMap& toWorld, uint32_t placements) {

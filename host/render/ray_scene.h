@@ -6,8 +6,8 @@
 // allocate nothing.
 //
 // The ray tracer works in float and multiplies coordinates together (a
-// triangle's edges squared times a ray's distance): a scene beyond about 1e10
-// is handed to it shrunk by a power of two, which is exact, and rays and hit
+// triangle's edges squared times a ray's distance): a scene beyond 2^32 is
+// handed to it shrunk by a power of two, which is exact, and rays and hit
 // distances are scaled alike. A ray the tracer cannot take (an origin not
 // finite or beyond twice the coordinate bound, a direction not finite or
 // zero, not 0 <= tnear <= tfar) is answered as a miss and never handed over.
@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -43,10 +44,11 @@ struct RayTracerCost {
 
 class RayScene {
 public:
-    // `extent`: the largest coordinate magnitude of what will be added. Throws
-    // std::bad_alloc, or std::runtime_error, when no ray-casting device can be
-    // made.
-    explicit RayScene(double extent = 0);
+    // `extent`: the largest coordinate magnitude of what will be added. Beyond
+    // `tracerByteLimit` bytes the ray tracer is refused memory, as when
+    // memory runs out. Throws std::bad_alloc, or std::runtime_error, when no
+    // ray-casting device can be made, and what StartWorkers throws.
+    explicit RayScene(double extent = 0, uint64_t tracerByteLimit = INT64_MAX);
     ~RayScene() noexcept;
     RayScene(const RayScene&) = delete;
     RayScene& operator=(const RayScene&) = delete;
@@ -59,17 +61,22 @@ public:
 
     // Adds an object, as a copy or an instance; its index (in the order
     // added) is the object index of its hits. The mesh must outlive the
-    // scene. Call commit() once after the last. These throw std::bad_alloc
-    // when the ray tracer runs out of memory, std::length_error beyond the
-    // 4 billion triangles it counts.
+    // scene. Call commit() once after the last. These throw what Fail
+    // throws for the ray tracer's errors, std::length_error beyond the 4
+    // billion triangles it counts.
     void addCopy(const TriangleMesh& mesh, const AffineMap& toWorld);
     void addInstance(const TriangleMesh& mesh, const AffineMap& toWorld);
     void commit();
 
-    // Whether a build failed half-way in this process: its abandoned work may
-    // still run on the tracer's threads, and the process should end without
-    // tearing down what they use (std::_Exit).
-    static bool WorkAbandoned() { return abandoned_.load(); }
+    // Whether a build of this scene failed half-way: its abandoned work may
+    // still run on the tracer's threads, on what this scene holds. The scene
+    // must then live until the process ends, and the process should end
+    // without tearing down what that work uses (std::_Exit).
+    bool abandoned() const { return abandoned_; }
+
+    // Throws for an error of the ray tracer, with the tracer's own words for
+    // it: std::bad_alloc for memory, std::runtime_error for any other.
+    [[noreturn]] static void Fail(RTCError error, const char* words);
 
     // The most bytes the ray tracer held at once (as its memory monitor
     // tells), with the copies' arrays.
@@ -86,20 +93,23 @@ public:
                  Vec3 normal[3]) const;
 
 private:
-    // Throws for an error the device has recorded (reading it clears it):
-    // std::bad_alloc for memory, or a thread, that the tracer could not have.
-    void check() const;
-    static void fail(RTCError e);
+    // Throws for an error the device has recorded (reading it clears it), as
+    // Fail does.
+    void check();
     // Commits `scene`; when the tracer fails, abandons it (sets it to null,
     // never to be released) and throws as check() does.
     void commitOrAbandon(RTCScene& scene);
     RTCScene sharedStructure(const TriangleMesh& mesh);
 
     static bool countBytes(void* self, ssize_t bytes, bool post);
+    static void noteError(void* self, RTCError error, const char* words);
 
-    static inline std::atomic<bool> abandoned_{false};
-
+    bool abandoned_ = false;
     std::atomic<int64_t> tracerBytes_{0}, tracerPeak_{0};
+    const int64_t tracerLimit_;
+    // The tracer's words for the first error since the last check.
+    std::mutex errorLock_;
+    char errorWords_[160] = {};
     float scale_ = 1, unscale_ = 1;  // world to the tracer's coordinates and back: powers of two
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/shortage.h"
+
 namespace kvr {
 
 namespace {
@@ -75,10 +77,14 @@ uint64_t RenderScene::geometryBytes() const {
     return EstimateGeometryBytes(objects, meshes, meshOf);
 }
 
-bool RenderScene::build(std::string& error) {
+void DeleteUnlessAbandoned::operator()(RayScene* rays) const noexcept {
+    if (!rays->abandoned()) delete rays;
+}
+
+bool RenderScene::build(std::string& error, uint64_t tracerByteLimit) {
     const char* stage = "the ray-casting device";
     try {
-        rays = std::make_unique<RayScene>(geometryExtent(*this));
+        rays.reset(new RayScene(geometryExtent(*this), tracerByteLimit));
         stage = "the ray tracer's copies and instances of the objects";
         const auto count = placements(*this);
         for (size_t i = 0; i < objects.size(); ++i) {
@@ -92,12 +98,14 @@ bool RenderScene::build(std::string& error) {
         stage = "the ray tracer's tree over the objects";
         rays->commit();
         return true;
-    } catch (const std::bad_alloc&) {
-        rays.reset();
-        error = std::string("out of memory building ") + stage + " (" + std::to_string(objects.size()) + " objects)";
     } catch (const std::exception& e) {
-        rays.reset();
-        error = std::string("cannot build ") + stage + ": " + e.what();
+        if (!abandoned()) rays.reset();
+        const kvh::Shortage shortage = kvh::CurrentShortage();
+        if (shortage == kvh::Shortage::None)
+            error = std::string("cannot build ") + stage + ": " + e.what();
+        else
+            error = std::string(kvh::ShortageWords(shortage)) + " building " + stage + " (" +
+                    std::to_string(objects.size()) + " objects)";
     }
     return false;
 }

@@ -57,6 +57,14 @@ struct RenderSettings {
 uint64_t EstimateGeometryBytes(const std::vector<std::unique_ptr<RenderObject>>& objects,
                                const std::vector<MeshSize>& meshes, const std::vector<uint32_t>& meshOf);
 
+// Deletes a ray scene, but never one whose build was abandoned: that build's
+// work may still run on what the scene holds, so it stays until the process
+// ends.
+struct DeleteUnlessAbandoned {
+    void operator()(RayScene* rays) const noexcept;
+};
+using RayScenePtr = std::unique_ptr<RayScene, DeleteUnlessAbandoned>;
+
 struct RenderScene {
     std::vector<std::unique_ptr<RenderObject>> objects;
     std::vector<Light> lights;
@@ -64,11 +72,16 @@ struct RenderScene {
     Vec3 background{0, 0, 0};
     RenderSettings settings;
     CameraModel camera;
-    std::unique_ptr<RayScene> rays;
+    RayScenePtr rays;
 
     // Gives every object its surface identity and builds the ray scene; false
-    // with a message naming what was being built when memory runs out.
-    bool build(std::string& error);
+    // with a message naming what was being built when it fails: memory or a
+    // thread that could not be had, or the ray tracer's error in its own
+    // words. A ray scene whose build was abandoned is kept (abandoned()).
+    // Beyond `tracerByteLimit` bytes the ray tracer is refused memory.
+    bool build(std::string& error, uint64_t tracerByteLimit = INT64_MAX);
+    // Whether building the ray scene failed half-way: its work may still run.
+    bool abandoned() const { return rays && rays->abandoned(); }
     // Bytes the objects and their geometry take once built, the ray tracer's
     // structures included (EstimateGeometryBytes of the objects' meshes).
     uint64_t geometryBytes() const;

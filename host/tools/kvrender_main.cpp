@@ -8,10 +8,10 @@
 
 #include "command_line.h"
 #include "core/printable.h"
+#include "core/shortage.h"
 #include "out_of_memory.h"
 #include "output_file.h"
 #include "plugin_listing.h"
-#include "ray_scene.h"
 #include "render_job.h"
 #include "renderer.h"
 
@@ -48,6 +48,9 @@ int render(const kvt::CommandLine& cl) {
         std::string error;
         if (!kvr::loadRenderJob(cl.scene, overrides, job, error)) {
             say(error);
+            // Work of the abandoned ray-tracer build may still run on what
+            // the job holds: the process ends with no teardown under it.
+            if (job.scene.abandoned()) kvt::EndAtOnce(1);
             return 1;
         }
         if (const std::string clash = kvt::outputReplacingAnInput(cl, job.inputs); !clash.empty()) {
@@ -98,8 +101,9 @@ int render(const kvt::CommandLine& cl) {
         return 0;
     } catch (const std::exception&) {
         // Memory, or a thread, that could not be had, wherever it was asked for.
-        if (!kvt::OutOfMemory()) throw;
-        say("out of memory while " + stage);
+        const kvh::Shortage shortage = kvh::CurrentShortage();
+        if (shortage == kvh::Shortage::None) throw;
+        say(std::string(kvh::ShortageWords(shortage)) + " while " + stage);
         return 1;
     }
 }
@@ -107,7 +111,7 @@ int render(const kvt::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kvt::EndUncaughtOutOfMemoryWithAMessage();
+    kvt::EndUncaughtShortageWithAMessage();
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
         kvt::CommandLine cl;
@@ -127,12 +131,8 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 return 0;
-            case kvt::CommandLine::Mode::Render: {
-                const int code = render(cl);
-                // Work of a failed ray-tracer build may still run: no teardown under it.
-                if (kvr::RayScene::WorkAbandoned()) kvt::EndAtOnce(code);
-                return code;
-            }
+            case kvt::CommandLine::Mode::Render:
+                return render(cl);
         }
     } catch (const std::exception& e) {
         say(std::string("internal error: ") + e.what());

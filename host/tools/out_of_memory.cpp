@@ -2,17 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <iostream>
-#include <new>
-#include <stdexcept>
 #include <system_error>
 
+#include "core/shortage.h"
 #include "output_file.h"
+#include "worker_start.h"
 
 namespace kvt {
 
@@ -25,18 +25,30 @@ char gActivity[2][kActivityLength] = {{"starting"}, {}};
 std::atomic<int> gShown{0};
 std::terminate_handler gPrevious = nullptr;
 
-void endOnOutOfMemory() {
+// What the exception being handled says ran short; a worker of the threading
+// library that fails while the workers are started is a thread that could
+// not start, and the system tells why.
+kvh::Shortage uncaughtShortage() {
+    const kvh::Shortage shortage = kvh::CurrentShortage();
+    if (shortage != kvh::Shortage::None || !kvr::StartingWorkers()) return shortage;
+    return kvr::WhyAThreadCannotStart() == std::errc::not_enough_memory ? kvh::Shortage::Memory
+                                                                         : kvh::Shortage::Thread;
+}
+
+void endOnShortage() {
     // Without an exception there is nothing to tell (std::current_exception()
     // only takes a reference: it allocates nothing).
-    if (std::current_exception() && OutOfMemory()) {
+    const kvh::Shortage shortage = std::current_exception() ? uncaughtShortage() : kvh::Shortage::None;
+    if (shortage != kvh::Shortage::None) {
         // Several workers may fail at once: the first says it and ends the
         // process, the others wait for that.
         static std::atomic<bool> ending{false};
         if (ending.exchange(true))
             for (;;) ::pause();
         kvr::removeTemporaryFiles();
-        char line[kActivityLength + 64];
-        const int n = std::snprintf(line, sizeof line, "kvrender: out of memory while %s\n", Activity());
+        char line[kActivityLength + 96];
+        const int n = std::snprintf(line, sizeof line, "kvrender: %s while %s\n", kvh::ShortageWords(shortage),
+                                    Activity());
         if (n > 0) (void)!::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
         ::_exit(1);
     }
@@ -46,23 +58,6 @@ void endOnOutOfMemory() {
 
 }  // namespace
 
-bool OutOfMemory() {
-    // Rethrown in place: std::rethrow_exception would allocate, and memory is
-    // what may have run out.
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return true;
-    } catch (const std::system_error& s) {
-        return s.code() == std::errc::not_enough_memory || s.code() == std::errc::resource_unavailable_try_again;
-    } catch (const std::runtime_error& r) {
-        // The threading library's own words when a worker cannot start.
-        return std::strstr(r.what(), "pthread_create") != nullptr;
-    } catch (...) {
-    }
-    return false;
-}
-
 void SetActivity(const std::string& activity) {
     const int next = 1 - gShown.load();
     std::snprintf(gActivity[next], kActivityLength, "%s", activity.c_str());
@@ -71,7 +66,7 @@ void SetActivity(const std::string& activity) {
 
 const char* Activity() { return gActivity[gShown.load()]; }
 
-void EndUncaughtOutOfMemoryWithAMessage() { gPrevious = std::set_terminate(endOnOutOfMemory); }
+void EndUncaughtShortageWithAMessage() { gPrevious = std::set_terminate(endOnShortage); }
 
 void EndAtOnce(int code) {
     std::cout.flush();

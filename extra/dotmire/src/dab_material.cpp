@@ -14,7 +14,7 @@ namespace Stipple_Shader {
 using namespace kv::shader;
 
 DabMaterial::DabMaterial()
-    : PointMaterial(kDabDesc, offsetof(DabBlock, record)),
+    : PointMaterial(kDabDesc, offsetof(DabBlock, record), {kDabTexture, kDabResolution, kDabNormal, kDabRay}),
       m_imageService(kv::GetGlobal(&kv::guid_ImageService)),
       m_dialogs(static_cast<vt_IKvStdDialogService**>(kv::GetGlobal(&kv::guid_StdDialogService))),
       m_minSpacing(kTableMinSpacing) {
@@ -75,8 +75,7 @@ void DabMaterial::shade(const ShadeContext& ctx) const {
     const auto& own = *static_cast<const DabPacketData*>(ctx.packet);
     CKvUser_Raycast1 rays(ctx.rayObj);
 
-    const PatternUV uv =
-        coordinate(ctx, PatternParamsOf(own, b.screenMode), rays, kDabTexture, kDabResolution, kDabNormal, kDabRay);
+    const PatternUV uv = StipplePatternPosition(ctx, rays, PatternParamsOf(own, b.screenMode));
     const ReadRecord* r = record(ctx.block);
     const DabPicture picture = r ? r->image.picture() : DabPicture{};
     const RaycastTrace through = traceThrough(ctx, rays, kDabRay);

@@ -10,8 +10,9 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kSixtyDegrees = 1.0471976f;  // π/3
 constexpr float kFullCircle = 6.2831855f;
-// x held within the float range, then rounded to float.
-float ToFloat(double x) { return HeldInFloat(x); }
+// x clamped to the float range, then rounded to float (the double
+// arithmetic runs only on finite operands).
+float ToFloat(double x) { return ClampedToFloat(x); }
 // A float result stays as computed, so that an overflow shows.
 float ToFloat(float x) { return x; }
 
@@ -45,8 +46,6 @@ HSV ConvertToHSV(Real r, Real g, Real b) {
     return out;
 }
 
-bool Finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
-
 // The shifted colour in `Real` arithmetic from the unit random values w1, w2,
 // w3; false when a component is not finite.
 template <class Real>
@@ -79,14 +78,14 @@ bool ShiftIn(const HSV& base, float w1, float w2, float w3, const VariationAmoun
         case 4: rgb[0] = t, rgb[1] = p, rgb[2] = w; break;
         default: rgb[0] = w, rgb[1] = p, rgb[2] = q; break;
     }
-    return Finite(rgb[0], rgb[1], rgb[2]);
+    return AllFinite(rgb[0], rgb[1], rgb[2]);
 }
 
 }  // namespace
 
 HSV ColourToHSV(const float rgb[3]) {
     const HSV single = ConvertToHSV<float>(rgb[0], rgb[1], rgb[2]);
-    if (Finite(single.hue, single.sat, single.val)) return single;
+    if (AllFinite(single.hue, single.sat, single.val) || !AllFinite(rgb[0], rgb[1], rgb[2])) return single;
     return ConvertToHSV<double>(rgb[0], rgb[1], rgb[2]);
 }
 
@@ -123,7 +122,9 @@ void ShiftedColour(const HSV& base, int32_t start, const VariationAmounts& amoun
     const int32_t r2 = ParkMillerNext(r1);
     const int32_t r3 = ParkMillerNext(r2);
     const float w1 = UnitRandom(r1), w2 = UnitRandom(r2), w3 = UnitRandom(r3);
-    if (!ShiftIn<float>(base, w1, w2, w3, amounts, rgb)) ShiftIn<double>(base, w1, w2, w3, amounts, rgb);
+    if (!ShiftIn<float>(base, w1, w2, w3, amounts, rgb) &&
+        AllFinite(base.hue, base.sat, base.val, amounts.hue, amounts.sat, amounts.val))
+        ShiftIn<double>(base, w1, w2, w3, amounts, rgb);
 }
 
 }  // namespace Stipple_Shader

@@ -14,9 +14,10 @@ struct HSV {
     float val;
 };
 // Computed in float. Negative components carry the saturation past 1 (and
-// beside a value near 0 past any float): where a float result overflows, the
-// conversion is done in double and held within the float range, so that any
-// finite colour gives finite values.
+// beside a value near 0 past any float): where a float result of a finite
+// colour overflows, the conversion is done in double and clamped to the float
+// range, so that any finite colour gives finite values. A colour with a
+// component that is not finite gives the float results as they are.
 HSV ColourToHSV(const float rgb[3]);
 
 // One step of the minimal standard generator (16807 x mod 2^31 - 1, Schrage's
@@ -58,8 +59,8 @@ struct VariationAmounts {
 // the generator from `start`: hue by up to ±hue·π, saturation and value by up
 // to ±sat and ±val (not clamped). The hue sector is taken modulo 6, so a hue
 // turned past either end of the circle keeps its colour. Computed in float;
-// where that overflows, in double held within the float range: finite for
-// finite arguments.
+// where that overflows for finite arguments, in double clamped to the float
+// range: finite for finite arguments, the float result for others.
 void ShiftedColour(const HSV& base, int32_t start, const VariationAmounts& amounts, float rgb[3]);
 
 }  // namespace Stipple_Shader

@@ -10,8 +10,8 @@ namespace Stipple_Shader {
 
 using namespace kv::shader;
 
-PointMaterial::PointMaterial(const MaterialDesc& desc, std::size_t recordOffset)
-    : CKvShaderMaterial(desc), m_recordOffset(recordOffset) {}
+PointMaterial::PointMaterial(const MaterialDesc& desc, std::size_t recordOffset, const PatternPacketPlaces& places)
+    : CKvShaderMaterial(desc), m_recordOffset(recordOffset), m_places(places) {}
 
 const ReadRecord* PointMaterial::recordOf(const void* block, std::size_t offset) {
     const ReadRecord* r = nullptr;
@@ -35,13 +35,14 @@ CameraLens PointMaterial::readPattern(CKvUser_Attributes& attr, void* block, con
     return lens;
 }
 
-PatternUV PointMaterial::coordinate(const ShadeContext& ctx, const PatternParams& params, CKvUser_Raycast1& rays,
-                                    unsigned texture, unsigned resolution, unsigned normal, unsigned ray) const {
-    const PatternSample sample = PatternSampleOf(ctx, texture, resolution, normal, ray);
+PatternUV PointMaterial::StipplePatternPosition(const ShadeContext& sample, CKvUser_Raycast1& rays,
+                                                const PatternParams& params) const {
+    const PatternSample packets =
+        PatternSampleOf(sample, m_places.texture, m_places.resolution, m_places.normal, m_places.ray);
     static const CameraFrame kNoCamera;
-    const ReadRecord* r = record(ctx.block);
-    if (!r) return PatternCoordinate(params, sample, kNoCamera, nullptr, 0, rays);
-    return PatternCoordinate(params, sample, r->frame, r->locators.data(), r->locators.size(), rays);
+    const ReadRecord* r = record(sample.block);
+    if (!r) return PatternCoordinate(params, packets, kNoCamera, nullptr, 0, rays);
+    return PatternCoordinate(params, packets, r->frame, r->locators.data(), r->locators.size(), rays);
 }
 
 const st_KVpSampleParms& PointMaterial::ParmsOf(const ShadeContext& ctx, unsigned parms) {

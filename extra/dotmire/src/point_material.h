@@ -1,6 +1,6 @@
 // The base of the stipple and dab materials: the camera and locators they
 // link after their own channels, the read record each block carries (camera
-// frame, locator projections, dab image), the per-sample pattern coordinate
+// frame, locator projections, dab image), the per-sample pattern position
 // and the colour seen through the surface.
 #pragma once
 
@@ -43,15 +43,32 @@ private:
     int m_rayOffset;
 };
 
+// Where a material's host packets (MaterialDesc::hostPackets order) hold the
+// ones the pattern position reads.
+struct PatternPacketPlaces {
+    unsigned texture;
+    unsigned resolution;
+    unsigned normal;
+    unsigned ray;
+};
+
 class PointMaterial : public kv::shader::CKvShaderMaterial {
 public:
     // `recordOffset`: where the block keeps its ReadRecord pointer.
-    PointMaterial(const kv::shader::MaterialDesc& desc, std::size_t recordOffset);
+    PointMaterial(const kv::shader::MaterialDesc& desc, std::size_t recordOffset, const PatternPacketPlaces& places);
 
     // Releases the block's read record, then the block.
     void cmt_Cleanup(void* data) override;
 
     const kv::shader::PatternLinks& patternLinks() const { return m_pattern; }
+
+    // The sample's position in the pattern (u, v; a third value would always
+    // be 0) by the shared pattern coordinate: from the texture coordinates, or
+    // from the screen by projection or surface flow, with the sample's host
+    // packets, `params` from its packet and block, and the camera frame and
+    // locators its block was read with. No lock, no allocation.
+    kv::shader::PatternUV StipplePatternPosition(const kv::shader::ShadeContext& sample, CKvUser_Raycast1& rays,
+                                                 const kv::shader::PatternParams& params) const;
 
 protected:
     // The camera and the locators, after the material's own links.
@@ -69,15 +86,10 @@ protected:
     static const st_KVpSampleParms& ParmsOf(const kv::shader::ShadeContext& ctx, unsigned parms);
     RaycastTrace traceThrough(const kv::shader::ShadeContext& ctx, CKvUser_Raycast1& rays, unsigned ray) const;
 
-    // The sample's pattern coordinate with its host packets (by index in the
-    // material's host packet list) and its block's record.
-    kv::shader::PatternUV coordinate(const kv::shader::ShadeContext& ctx, const kv::shader::PatternParams& params,
-                                     CKvUser_Raycast1& rays, unsigned texture, unsigned resolution, unsigned normal,
-                                     unsigned ray) const;
-
 private:
     kv::shader::PatternLinks m_pattern;
     std::size_t m_recordOffset;
+    PatternPacketPlaces m_places;
 };
 
 

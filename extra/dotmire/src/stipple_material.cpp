@@ -25,7 +25,9 @@ void SetColourHSV(StipplePacketData& p) {
 }  // namespace
 
 StippleMaterial::StippleMaterial()
-    : PointMaterial(kStippleDesc, offsetof(StippleBlock, record)), m_minSpacing(kTableMinSpacing) {
+    : PointMaterial(kStippleDesc, offsetof(StippleBlock, record),
+                    {kStippleTexture, kStippleResolution, kStippleNormal, kStippleRay}),
+      m_minSpacing(kTableMinSpacing) {
     MinPointSpacing(&m_minSpacing);
     m_grid.Rebuild(PointTable8192, kTablePointCount);
 }
@@ -60,8 +62,7 @@ void StippleMaterial::shade(const ShadeContext& ctx) const {
     const auto& own = *static_cast<const StipplePacketData*>(ctx.packet);
     CKvUser_Raycast1 rays(ctx.rayObj);
 
-    const PatternUV uv = coordinate(ctx, PatternParamsOf(own, b.screenMode), rays, kStippleTexture,
-                                    kStippleResolution, kStippleNormal, kStippleRay);
+    const PatternUV uv = StipplePatternPosition(ctx, rays, PatternParamsOf(own, b.screenMode));
     const RaycastTrace through = traceThrough(ctx, rays, kStippleRay);
     ShadeStipple({own, b.colorMode, b.drawSpecular, ParmsOf(ctx, kStippleParms), uv.u, uv.v}, through, *ctx.sc,
                  *ctx.out);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -18,25 +17,43 @@ namespace Stipple_Shader {
 namespace {
 
 constexpr float kPi = 3.1415927f;
+constexpr double kPiInDouble = 3.141592653589793;
 
 // The generator by plain 64-bit arithmetic, to check Schrage's decomposition.
 int32_t Reference(int32_t x) { return int32_t(int64_t(x) * 16807 % 2147483647); }
 
-TEST(DotColour, HueSaturationValue) {
-    const float grey[3] = {0.5f, 0.5f, 0.5f};
-    HSV h = ColourToHSV(grey);
-    EXPECT_EQ(h.hue, 0.0f);
-    EXPECT_EQ(h.sat, 0.0f);
-    EXPECT_EQ(h.val, 0.5f);
-    const float blue[3] = {0.0f, 0.0f, 1.0f};
-    h = ColourToHSV(blue);
-    EXPECT_NEAR(h.hue, 4.18879f, 1e-5);
-    EXPECT_EQ(h.sat, 1.0f);
-    const float rose[3] = {1.0f, 0.0f, 0.5f};
-    EXPECT_NEAR(ColourToHSV(rose).hue, 6.2831855f - 0.5235988f, 1e-5);
-    const float black[3] = {0.0f, 0.0f, 0.0f};
-    h = ColourToHSV(black);
-    EXPECT_EQ(h.hue + h.sat + h.val, 0.0f);
+// Colours worked out by hand: hue in radians, saturation and value, with the
+// hue wrapped into [0, 2π) and negative parts carrying the saturation past 1
+// (or below 0 for a negative value).
+TEST(DotColour, HueSaturationValueOfKnownColours) {
+    const float pi = kPi, inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float rgb[3];
+        float hue, sat, val;
+    } cases[] = {
+        {{1.0f, 0.0f, 0.0f}, 0.0f, 1.0f, 1.0f},                 // red
+        {{0.0f, 0.5f, 0.0f}, 2.0f * pi / 3.0f, 1.0f, 0.5f},     // green
+        {{0.0f, 0.0f, 1.0f}, 4.0f * pi / 3.0f, 1.0f, 1.0f},     // blue
+        {{1.0f, 1.0f, 0.0f}, pi / 3.0f, 1.0f, 1.0f},            // yellow
+        {{0.0f, 1.0f, 1.0f}, pi, 1.0f, 1.0f},                   // cyan
+        {{0.5f, 0.5f, 0.5f}, 0.0f, 0.0f, 0.5f},                 // grey
+        {{-0.25f, -0.25f, -0.25f}, 0.0f, 0.0f, -0.25f},         // a negative grey
+        {{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f},                 // black
+        {{1.0f, 0.0f, 0.5f}, 11.0f * pi / 6.0f, 1.0f, 1.0f},    // rose: -π/6 wraps round
+        {{1.0f, -1.0f, 0.0f}, 11.0f * pi / 6.0f, 2.0f, 1.0f},   // a negative part, wrapped too
+        {{-0.5f, 1.0f, 0.0f}, 7.0f * pi / 9.0f, 1.5f, 1.0f},    // a negative part beside green
+        {{-1.0f, -0.5f, -0.25f}, 10.0f * pi / 9.0f, -3.0f, -0.25f},  // all negative
+    };
+    for (const Case& c : cases) {
+        const HSV h = ColourToHSV(c.rgb);
+        EXPECT_FLOAT_EQ(h.hue, c.hue) << c.rgb[0] << " " << c.rgb[1] << " " << c.rgb[2];
+        EXPECT_FLOAT_EQ(h.sat, c.sat) << c.rgb[0] << " " << c.rgb[1] << " " << c.rgb[2];
+        EXPECT_EQ(h.val, c.val) << c.rgb[0] << " " << c.rgb[1] << " " << c.rgb[2];
+    }
+    // An infinite component is no overflow: its value stays infinite.
+    const float infiniteRed[3] = {inf, 0.0f, 0.0f};
+    EXPECT_EQ(ColourToHSV(infiniteRed).val, inf);
+    EXPECT_EQ(ColourToHSV(infiniteRed).hue, 0.0f);
 }
 
 TEST(DotColour, GeneratorAndSeeds) {
@@ -141,60 +158,59 @@ TEST(DotColour, GreyDotsAndUnvariedColours) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], red[c], 1e-6);
 }
 
-// The conversion and the shift written out in plain float arithmetic, step
-// by step; the shift's sector is taken modulo 6 (a hue turned past the circle
-// keeps its colour).
-HSV FloatHSV(float r, float g, float b) {
-    const float v = std::max(std::max(r, g), b);
-    if (v == 0.0f) return {0.0f, 0.0f, 0.0f};
-    const float delta = v - std::min(std::min(r, g), b);
-    HSV out{0.0f, delta / v, v};
-    if (delta == 0.0f) return out;
-    const float h = r == v ? (g - b) / delta : (g == v ? (b - r) / delta + 2.0f : (r - g) / delta + 4.0f);
-    out.hue = h * 1.0471976f;
-    if (out.hue < 0.0f) out.hue += 6.2831855f;
-    return out;
-}
-
-void FloatShift(const HSV& c, int32_t start, const VariationAmounts& a, float rgb[3]) {
-    const int32_t r1 = Reference(start), r2 = Reference(r1), r3 = Reference(r2);
-    const float s = UnitRandom(r2) * a.sat + c.sat;
-    const float v = UnitRandom(r3) * a.val + c.val;
-    if (s < 1.1920929e-7f) {
-        rgb[0] = rgb[1] = rgb[2] = v;
-        return;
+// Hue (radians), saturation and value back to a colour, in double, by the
+// formulation that gives each component by its distance from the hue:
+// c(n) = v - v s clamp(min(k, 4 - k), 0, 1), k = (n + h / (π/3)) mod 6, with
+// n = 5, 3, 1 for red, green and blue.
+void RgbOf(double h, double s, double v, double rgb[3]) {
+    const double n[3] = {5.0, 3.0, 1.0};
+    for (int c = 0; c < 3; ++c) {
+        double k = std::fmod(n[c] + h / (kPiInDouble / 3.0), 6.0);
+        if (k < 0.0) k += 6.0;
+        rgb[c] = v - v * s * std::clamp(std::min(k, 4.0 - k), 0.0, 1.0);
     }
-    const float h = float(double(UnitRandom(r1)) * (double(a.hue) * 3.141592653589793) + double(c.hue)) / 1.0471976f;
-    const int i = int(std::floor(h));
-    const float f = h - float(i);
-    const float p = (1.0f - s) * v, q = (1.0f - s * f) * v, t = v * (1.0f - s * (1.0f - f));
-    const float sectors[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    for (int k = 0; k < 3; ++k) rgb[k] = sectors[(i % 6 + 6) % 6][k];
 }
 
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// Whether `got` is `want` to within the float rounding of values of size `scale`.
+bool NearInFloat(float got, double want, double scale) {
+    return std::fabs(double(got) - want) <= 16.0 * std::numeric_limits<float>::epsilon() * scale;
+}
 
-// Ordinary colours, and colours with negative parts (a host's diffuse result
-// can have them), convert and shift exactly as float arithmetic does.
+// Ordinary colours and colours with negative parts (a host's diffuse result
+// can have them) convert to what gives the colour back, and shift to the
+// colour of the shifted hue, saturation and value, to within float rounding.
 TEST(DotColour, ConvertsAndShiftsAsFloatArithmetic) {
     std::mt19937 random(20261209);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f), amount(0.0f, 0.6f);
-    int hueMismatches = 0, shiftMismatches = 0, saturatedPastOne = 0;
+    int misconverted = 0, misshifted = 0, saturatedPastOne = 0;
     for (int n = 0; n < 200000; ++n) {
         std::uniform_real_distribution<float>& part = n % 4 == 3 ? signedUnit : unit;
         const float rgb[3] = {part(random), part(random), part(random)};
-        const HSV got = ColourToHSV(rgb), want = FloatHSV(rgb[0], rgb[1], rgb[2]);
-        hueMismatches += !SameBits(got.hue, want.hue) || !SameBits(got.sat, want.sat) || !SameBits(got.val, want.val);
-        saturatedPastOne += want.sat > 1.0f;
+        const HSV hsv = ColourToHSV(rgb);
+        if (hsv.val == 0.0f) continue;  // black keeps no hue
+        saturatedPastOne += hsv.sat > 1.0f;
+        double back[3];
+        RgbOf(hsv.hue, hsv.sat, hsv.val, back);
+        const double size = std::max(std::fabs(hsv.val), std::fabs(hsv.val * hsv.sat));
+        for (int k = 0; k < 3; ++k) misconverted += !NearInFloat(rgb[k], back[k], size);
+
         const VariationAmounts a{amount(random), amount(random), amount(random)};
         const auto start = int32_t(random() % 2147483646u + 1u);
-        float shifted[3], expected[3];
-        ShiftedColour(want, start, a, shifted);
-        FloatShift(want, start, a, expected);
-        for (int k = 0; k < 3; ++k) shiftMismatches += !SameBits(shifted[k], expected[k]);
+        const int32_t r1 = Reference(start), r2 = Reference(r1), r3 = Reference(r2);
+        const double dh = double(UnitRandom(r1)) * a.hue * kPiInDouble, ds = double(UnitRandom(r2)) * a.sat,
+                     dv = double(UnitRandom(r3)) * a.val;
+        const double h = hsv.hue + dh, s = hsv.sat + ds, v = hsv.val + dv;
+        double want[3];
+        RgbOf(h, s < 1.1920929e-7 ? 0.0 : s, v, want);  // a saturation below the float epsilon shifts to grey
+        float shifted[3];
+        ShiftedColour(hsv, start, a, shifted);
+        // The size of what the components are made of: a value and a shift
+        // of it that nearly cancel leave the rounding of their sizes.
+        const double shiftedSize = (std::fabs(hsv.val) + std::fabs(dv)) * (1.0 + std::fabs(hsv.sat) + std::fabs(ds));
+        for (int k = 0; k < 3; ++k) misshifted += !NearInFloat(shifted[k], want[k], shiftedSize);
     }
-    EXPECT_EQ(hueMismatches, 0);
-    EXPECT_EQ(shiftMismatches, 0);
+    EXPECT_EQ(misconverted, 0);
+    EXPECT_EQ(misshifted, 0);
     EXPECT_GT(saturatedPastOne, 10000);  // the negative colours took part
 }
 

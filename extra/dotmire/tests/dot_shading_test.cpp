@@ -394,5 +394,36 @@ TEST(DabShading, HighlightPassesClearTheirEntries) {
     EXPECT_EQ(off.out.color[1], 1.0f);
 }
 
+struct TracedInfinite final : TracedColour {
+    void trace(float rgb[3]) const override { rgb[0] = rgb[1] = rgb[2] = std::numeric_limits<float>::infinity(); }
+};
+
+// What the host hands in infinite stays non-finite (the host counts such
+// samples and draws them black): an infinite diffuse result in scratch mode,
+// with and without colour variation, an infinite luminous component, an
+// infinite colour seen through the surface, and an infinite pixel of the
+// dab's picture laid in its own colours.
+TEST(PointShading, InfinitiesFromTheHostStayNonFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const PatternPoint c = PointTable8192[0];
+    for (bool varied : {false, true})
+        for (bool luminous : {false, true}) {
+            Lit dark(0.0f);  // inside a dot, covered by dabs
+            (luminous ? dark.sc.lumi : dark.sc.diff)[0] = inf;
+            StipplePacketData stipple = Stipple();
+            DabPacketData dab = Dab();
+            stipple.valVariation = dab.valVariation = varied ? 0.5f : 0.0f;
+            EXPECT_FALSE(std::isfinite(Shade(stipple, dark, c.x, c.y, 2).out.color[0])) << varied << luminous;
+            EXPECT_FALSE(std::isfinite(Shade(dab, dark, c.x, c.y, FlatPicture(), 2).out.color[0]))
+                << varied << luminous;
+        }
+    StipplePacketData seeing = Stipple();
+    seeing.seeThrough = 0.5f;
+    EXPECT_FALSE(std::isfinite(Shade(seeing, Lit(1.0f), c.x, c.y, 0, 0, TracedInfinite()).out.color[0]));
+    DabPacketData dab = Dab();
+    dab.useColor = 0;
+    EXPECT_FALSE(std::isfinite(Shade(dab, Lit(0.0f), c.x, c.y, FlatPicture(inf, 0.5f, 0.5f)).out.color[0]));
+}
+
 }  // namespace
 }  // namespace Stipple_Shader

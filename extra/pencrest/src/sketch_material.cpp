@@ -83,6 +83,17 @@ void SketchToneMaterial::TraceThrough(const ShadeContext& ctx, CKvUser_Raycast1&
     rays.PopVector(ctx.vector);
 }
 
+void SketchToneMaterial::ComputeUV(const ShadeContext& sample, const st_KVpSketchTone& own, CKvUser_Raycast1& rays,
+                                   const SketchToneBlock& block, float uv[3]) const {
+    const PatternParams params =
+        PatternParamsFrom(own, own.sine, own.cosine, block.screenCoords != 0, block.screenMode);
+    const PatternSample packets = PatternSampleOf(sample, kPacketTexture, kPacketResolution, kPacketNormal, kPacketRay);
+    const PatternUV at = PatternCoordinate(params, packets, m_pattern, rays);
+    uv[0] = at.u;
+    uv[1] = at.v;
+    uv[2] = 0.0f;
+}
+
 void SketchToneMaterial::shade(const ShadeContext& ctx) const {
     if (!ctx.packet) return;
     const auto& p = *static_cast<const st_KVpSketchTone*>(ctx.packet);
@@ -90,16 +101,15 @@ void SketchToneMaterial::shade(const ShadeContext& ctx) const {
     const auto* ray = static_cast<const st_KVpSampleRay*>(ctx.host[kPacketRay]);
     CKvUser_Raycast1 rays(ctx.rayObj);
 
-    const PatternParams params = PatternParamsFrom(p, p.sine, p.cosine, b.screenCoords != 0, b.screenMode);
-    const PatternSample sample = PatternSampleOf(ctx, kPacketTexture, kPacketResolution, kPacketNormal, kPacketRay);
-    const PatternUV uv = PatternCoordinate(params, sample, m_pattern, rays);
+    float uv[3];
+    ComputeUV(ctx, p, rays, b, uv);
 
     // Without its ray the sample has nothing to see through.
     float traced[3];
     const bool through = p.seeThrough > 0.0f && ray;
     if (through) TraceThrough(ctx, rays, *ray, traced);
 
-    SketchSample s{static_cast<const st_KVpSampleParms*>(ctx.host[kPacketParms]), uv.u, uv.v,
+    SketchSample s{static_cast<const st_KVpSampleParms*>(ctx.host[kPacketParms]), uv[0], uv[1],
                    through ? traced : nullptr};
     ShadeSketchTone(p, b, &m_map, s, *ctx.sc, *ctx.out);
 }

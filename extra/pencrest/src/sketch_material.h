@@ -7,6 +7,7 @@
 #include "shader/shade_links.h"
 #include "shader/shader_material.h"
 #include "shader/shader_packet.h"
+#include "shader/tone_ratio.h"
 #include "sketch_tone.h"
 
 namespace SketchTone_Shader {
@@ -35,6 +36,20 @@ public:
 
     const kv::shader::PatternLinks& patternLinks() const { return m_pattern; }
     const SketchMapImage& sketchMap() const { return m_map; }
+
+    // The sample's pattern coordinate (u, v, 0) by the shared pattern
+    // coordinate: from the texture coordinates, or from the screen by
+    // projection or surface flow, with the sample's host packets, its own
+    // packet and the block's switches. No lock, no allocation.
+    void ComputeUV(const kv::shader::ShadeContext& sample, const st_KVpSketchTone& own, CKvUser_Raycast1& rays,
+                   const SketchToneBlock& block, float uv[3]) const;
+
+    // How lit a sample is relative to its surface colour, by the shared tone
+    // ratio; `shadows` comes clamped to [0, 1], `indirect` as the packet holds it.
+    static float reshadingAmount(const st_KVpShadeComponents& sc, const st_KVpSampleParms& parms, float shadows,
+                                 float indirect) {
+        return kv::shader::toneRatio(sc, parms, shadows, indirect);
+    }
 
 protected:
     void shade(const kv::shader::ShadeContext& ctx) const override;

@@ -5,6 +5,7 @@
 #include "shader/popup_lists.h"
 #include "shader/shading_math.h"
 #include "shader/tone_ratio.h"
+#include "sketch_material.h"
 
 namespace SketchTone_Shader {
 namespace {
@@ -56,7 +57,7 @@ float RenderTileSpot(const SketchToneBlock& b, const st_KVpSketchTone& p, const 
 void ShadeSketchTone(const st_KVpSketchTone& p, const SketchToneBlock& b, const SketchMapImage* map,
                      const SketchSample& s, st_KVpShadeComponents& sc, st_KVpShadeOutput& out) {
     const st_KVpSampleParms& parms = s.parms ? *s.parms : kNoParms;
-    const float ratio = kv::shader::toneRatio(sc, parms, clamp01(p.shadows), p.indirectLight);
+    const float ratio = SketchToneMaterial::reshadingAmount(sc, parms, clamp01(p.shadows), p.indirectLight);
     const float level = kv::shader::toneLevel(ratio, {p.replaceShading, p.shadingLevel, p.brightness, p.contrast});
     const bool screen = b.screenCoords != 0;
     const float fu = TileFraction(TilingCoordinate(s.u, screen), p.tiles, p.tileOffset);

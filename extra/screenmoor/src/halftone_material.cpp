@@ -66,6 +66,17 @@ void HalftoneMaterial::evaluateExtra(vt_IKvUnknown**, int*, void* packet, const 
     p.cellOffset = static_cast<const HalftoneBlock*>(block)->cellOffset;
 }
 
+void HalftoneMaterial::ComputeScreenCoord(const ShadeContext& sample, const st_KVpHalftone& own,
+                                          CKvUser_Raycast1& rays, const HalftoneBlock& block, float coord[3]) const {
+    const PatternParams params =
+        PatternParamsFrom(own, own.sinAngle, own.cosAngle, block.screenCoords, block.screenMode);
+    const PatternSample packets = PatternSampleOf(sample, kPacketTexture, kPacketResolution, kPacketNormal, kPacketRay);
+    const PatternUV at = PatternCoordinate(params, packets, m_pattern, rays);
+    coord[0] = at.u;
+    coord[1] = at.v;
+    coord[2] = 0.0f;
+}
+
 void HalftoneMaterial::shade(const ShadeContext& ctx) const {
     const auto& b = *static_cast<const HalftoneBlock*>(ctx.block);
     st_KVpHalftone local;
@@ -77,13 +88,12 @@ void HalftoneMaterial::shade(const ShadeContext& ctx) const {
     CKvUser_Raycast1 rays(ctx.rayObj);
     const auto* ray = static_cast<const st_KVpSampleRay*>(ctx.host[kPacketRay]);
 
-    const PatternParams params = PatternParamsFrom(*p, p->sinAngle, p->cosAngle, b.screenCoords, b.screenMode);
-    const PatternSample sample = PatternSampleOf(ctx, kPacketTexture, kPacketResolution, kPacketNormal, kPacketRay);
-    const PatternUV uv = PatternCoordinate(params, sample, m_pattern, rays);
+    float coord[3];
+    ComputeScreenCoord(ctx, *p, rays, b, coord);
 
     HalftoneSample s;
-    s.u = uv.u;
-    s.v = uv.v;
+    s.u = coord[0];
+    s.v = coord[1];
     s.parms = static_cast<const st_KVpSampleParms*>(ctx.host[kPacketParms]);
     float behind[3];
     if (p->seeThrough > 0.0f && ray) {

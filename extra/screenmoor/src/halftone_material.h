@@ -22,6 +22,13 @@ public:
 
     const kv::shader::PatternLinks& patternLinks() const { return m_pattern; }
 
+    // The sample's pattern coordinate (u, v, 0) by the shared pattern
+    // coordinate: from the texture coordinates, or from the screen by
+    // projection or surface flow, with the sample's host packets, its packet
+    // (or the block's values) and the block's switches. No lock, no allocation.
+    void ComputeScreenCoord(const kv::shader::ShadeContext& sample, const st_KVpHalftone& own, CKvUser_Raycast1& rays,
+                            const HalftoneBlock& block, float coord[3]) const;
+
 protected:
     void shade(const kv::shader::ShadeContext& ctx) const override;
     // Clamps, camera, locators, and the sine and cosine of the cell angle.

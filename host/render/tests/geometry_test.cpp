@@ -1,10 +1,14 @@
 // Geometry, ray casting, scene-file reading and image helpers of the renderer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,6 +20,8 @@
 #include "sample_pattern.h"
 #include "scene_objects.h"
 #include "surface_point.h"
+#include "testing/command_run.h"
+#include "worker_start.h"
 
 namespace kvr {
 namespace {
@@ -72,22 +78,109 @@ TEST(RayScene, NormalsFaceTheRayFromInside) {
     EXPECT_NEAR(p.t, 1.0f, 1e-5f);
 }
 
+// Runs `check` in a process of its own, started afresh (no worker of the
+// threading library running yet), which passes when `check` returns true.
+// What it prints on standard error shows when it fails.
+template <class Check>
+void expectInAFreshProcess(Check check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(check() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 // A thread the threading library fails to start (for want of memory) in the
 // middle of a tree build ends the build half-way, with tasks still running
-// on what it freed: every worker runs before the tracer can build.
+// on what it freed: every worker runs before the tracer can build, and they
+// are started once for the process.
 TEST(RayScene, StartsEveryWorkerBeforeItCanBuild) {
-    // The process's threads, as the system lists them.
-    auto threadsRunning = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-        return n;
-    };
-    const size_t before = threadsRunning();
-    RayScene rays;
-    const size_t threads = std::min<size_t>(
-        size_t(tbb::info::default_concurrency()),
-        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
-    EXPECT_GE(threadsRunning(), before + threads - 1);
+    expectInAFreshProcess([] {
+        // The process's threads, as the system lists them.
+        auto threadsRunning = [] {
+            size_t n = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+            return n;
+        };
+        const size_t before = threadsRunning();
+        RayScene rays;
+        const size_t after = threadsRunning();
+        const uint32_t threads = uint32_t(std::min<size_t>(
+            size_t(tbb::info::default_concurrency()),
+            tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+        const uint32_t again = StartWorkers(threads);
+        RayScene more;
+        std::fprintf(stderr, "%zu threads, %zu with the ray scene of %u threads; %u gathered again\n", before, after,
+                     threads, again);
+        return after >= before + threads - 1 && again == 0 && threadsRunning() == after;
+    });
+}
+
+// A scene of `objects` distinct spheres (copies in world space), or of one
+// sphere placed that often (instances of one structure).
+RenderScene spheres(int objects, bool shared) {
+    RenderScene s;
+    auto mesh = std::make_shared<const TriangleMesh>(makeSphere());
+    for (int i = 0; i < objects; ++i) {
+        auto o = std::make_unique<RenderObject>();
+        o->mesh = shared ? mesh : std::make_shared<const TriangleMesh>(makeSphere());
+        Transform t;
+        t.position = {3.0f * float(i), 0, 0};
+        o->toWorld = AffineMap(t);
+        s.objects.push_back(std::move(o));
+    }
+    return s;
+}
+
+// A tree build the ray tracer gives up half-way may leave work running on
+// what the ray scene holds: the scene keeps it, says so, and is never freed.
+TEST(RayScene, KeepsABuildItAbandonedAndSaysSo) {
+    expectInAFreshProcess([] {
+        bool kept = true;
+        for (bool shared : {false, true}) {
+            RenderScene s = spheres(40, shared);
+            std::string error;
+            // The ray tracer is refused memory beyond 64 KiB, as when memory runs out.
+            const bool built = s.build(error, 64 << 10);
+            RayScene* rays = s.rays.get();
+            std::fprintf(stderr, "%s: built %d, abandoned %d, kept %d: %s\n", shared ? "instances" : "copies", built,
+                         s.abandoned(), rays != nullptr, error.c_str());
+            kept = kept && !built && rays && s.abandoned() &&
+                   error == "out of memory building the ray tracer's " +
+                                std::string(shared ? "copies and instances of the objects" : "tree over the objects") +
+                                " (40 objects)";
+            // Let go of by its scene, it stays (a use after free under the
+            // address sanitizer otherwise).
+            s = RenderScene();
+            kept = kept && rays && rays->abandoned() && rays->peakBytes() > 0;
+        }
+        return kept;
+    });
+}
+
+// The ray tracer's errors: memory as memory, any other in its own words.
+TEST(RayScene, TellsTheTracersErrorsAsTheTracerGivesThem) {
+    EXPECT_THROW(RayScene::Fail(RTC_ERROR_OUT_OF_MEMORY, "out of memory"), std::bad_alloc);
+    try {
+        RayScene::Fail(RTC_ERROR_UNKNOWN, "pthread_create: Resource temporarily unavailable");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the ray tracer failed: pthread_create: Resource temporarily unavailable (error 1)");
+    }
+    EXPECT_THROW(RayScene::Fail(RTC_ERROR_INVALID_OPERATION, ""), std::runtime_error);
+}
+
+// A thread that cannot start for want of memory is told from one at a limit
+// of threads, which the system reports alike.
+TEST(WorkerStart, TellsMemoryThatRunsOutFromAThreadLimit) {
+    if (kvt::test::sanitizedBuild()) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+    EXPECT_EQ(WhyAThreadCannotStart(), std::errc::resource_unavailable_try_again);
+    expectInAFreshProcess([] {
+        // Address space for what the process holds and a little more.
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        const uint64_t bytes = pages * uint64_t(::sysconf(_SC_PAGESIZE)) + (256 << 10);
+        const rlimit most{bytes, bytes};
+        return ::setrlimit(RLIMIT_AS, &most) == 0 && WhyAThreadCannotStart() == std::errc::not_enough_memory;
+    });
 }
 
 // Objects of the scene document `objects`, built for ray casting.

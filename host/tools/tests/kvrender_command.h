@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,12 @@ struct Ending {
     long peakKiB = 0;  // the most memory it held (resident)
 };
 
-// kvrender with `args`, from the source folder, with no shell between, its
-// address space limited to `bytes` (0: no limit).
-inline Ending runLimited(std::vector<std::string> args, uint64_t bytes = 0) {
-    const std::string errPath = tempPath("limited.err");
+// Starts kvrender with `args`, from the source folder, with no shell between:
+// its standard error to `errPath`, its standard output to `out` (or
+// nowhere), after `limit` (which sets its limits) returns true in the child.
+inline pid_t startKvrender(
+    std::vector<std::string> args, const std::string& errPath, int out = -1,
+    const std::function<bool()>& limit = [] { return true; }) {
     args.insert(args.begin(), KVRENDER);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -45,13 +48,17 @@ inline Ending runLimited(std::vector<std::string> args, uint64_t bytes = 0) {
     const pid_t child = fork();
     if (child == 0) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (err < 0 || null < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 1) < 0 || ::chdir(KV_SOURCE_DIR) != 0) _exit(120);
-        const rlimit limit{bytes, bytes};
-        if (bytes && ::setrlimit(RLIMIT_AS, &limit) != 0) _exit(121);
+        if (out < 0) out = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || out < 0 || ::dup2(err, 2) < 0 || ::dup2(out, 1) < 0 || ::chdir(KV_SOURCE_DIR) != 0) _exit(120);
+        if (!limit()) _exit(121);
         ::execv(argv[0], argv.data());
         _exit(122);
     }
+    return child;
+}
+
+// Waits for `child` and reads its standard error from `errPath`.
+inline Ending endingOf(pid_t child, const std::string& errPath) {
     Ending e;
     int status = 0;
     rusage use{};
@@ -62,6 +69,16 @@ inline Ending runLimited(std::vector<std::string> args, uint64_t bytes = 0) {
     e.peakKiB = use.ru_maxrss;
     std::remove(errPath.c_str());
     return e;
+}
+
+// kvrender with `args`, its address space limited to `bytes` (0: no limit).
+inline Ending runLimited(std::vector<std::string> args, uint64_t bytes = 0) {
+    const std::string errPath = tempPath("limited.err");
+    auto limit = [bytes] {
+        const rlimit most{bytes, bytes};
+        return !bytes || ::setrlimit(RLIMIT_AS, &most) == 0;
+    };
+    return endingOf(startKvrender(std::move(args), errPath, -1, limit), errPath);
 }
 
 // While alive, the calling thread, and so every command it runs, may use at

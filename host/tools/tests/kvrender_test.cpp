@@ -1,8 +1,14 @@
 // The kvrender command as a user runs it: exit codes and messages.
 #include "kvrender_command.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "image_buffer.h"
@@ -124,23 +130,56 @@ TEST(Kvrender, RendersAPngAndAFloatDump) {
     EXPECT_NE(unwritable.err.find("cannot write PNG file '/no/such/dir/x.png'"), std::string::npos) << unwritable.err;
 }
 
+// kvrender with `args`, its PNG written to standard output: a pipe that holds
+// one page, so that, the render drawn, it waits there with every thread it
+// started, counted then as the system lists them.
+struct ThreadsSeen {
+    kvt::test::Ending ending;
+    size_t threads = 0;
+};
+ThreadsSeen renderCountingThreads(const std::vector<std::string>& args) {
+    ThreadsSeen seen;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return seen;
+    ::fcntl(pipe[0], F_SETPIPE_SZ, 4096);
+    const std::string errPath = kvt::test::tempPath("threads.err");
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"-o", "/dev/stdout"});
+    const pid_t child = kvt::test::startKvrender(all, errPath, pipe[1]);
+    ::close(pipe[1]);
+    pollfd ready{pipe[0], POLLIN, 0};
+    if (::poll(&ready, 1, 120000) == 1)
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/task"))
+            ++seen.threads;
+    char buffer[4096];
+    while (::read(pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(pipe[0]);
+    seen.ending = kvt::test::endingOf(child, errPath);
+    return seen;
+}
+
 TEST(Kvrender, RunsTheThreadsAskedAlsoBeyondTheCoresAndSaysHowMany) {
     if (!built("kvtest.kv")) GTEST_SKIP() << "kvtest.kv not built";
     kvt::test::FewCores two(2);
-    const std::string png = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-threads.png";
-    auto run = [&](const std::string& threads) {
-        return kvrender("scenes/kvtest.json -o '" + png + "' --size 64x48 --spp 2 --threads " + threads);
-    };
-    const std::string every = std::to_string(two.cores()) + (two.cores() == 1 ? " thread\n" : " threads\n");
-    for (const auto& [threads, said] : {std::pair<std::string, std::string>{"5", "5 threads\n"}, {"1", "1 thread\n"},
-                                        {"0", every}}) {
-        CommandResult r = run(threads);
-        ASSERT_EQ(r.status, 0) << r.err;
-        // One line, kvrender's own: nothing from the threading library.
-        const std::string summary = "kvrender: 64x48, 2 samples per pixel, ";
-        EXPECT_EQ(r.err.substr(0, summary.size()), summary) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), said.size() + 3)), "on " + said) << r.err;
+    const uint32_t cores = uint32_t(two.cores());
+    for (uint32_t threads : {5u, 12u, 1u, 0u}) {
+        const ThreadsSeen seen =
+            renderCountingThreads({"scenes/kvtest.json", "--size", "160x120", "--spp", "1", "--threads",
+                                   std::to_string(threads)});
+        const kvt::test::Ending& e = seen.ending;
+        ASSERT_EQ(e.code, 0) << e.err;
+        // The threads that worked, the process's own among them: as many as
+        // asked, beyond the cores too (the threading library keeps them).
+        const uint32_t ran = threads == 0 ? cores : threads;
+        EXPECT_GE(seen.threads, ran) << threads << " threads asked";
+        // One line, kvrender's own, with that count: nothing from the threading library.
+        const std::string said = std::to_string(ran) + (ran == 1 ? " thread\n" : " threads\n");
+        const std::string summary = "kvrender: 160x120, 1 samples per pixel, ";
+        EXPECT_EQ(e.err.substr(0, summary.size()), summary) << e.err;
+        EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
+        EXPECT_EQ(e.err.substr(e.err.size() - std::min(e.err.size(), said.size() + 3)), "on " + said) << e.err;
     }
 }
 
@@ -167,6 +206,38 @@ TEST(Kvrender, ListsLongNamesApartFromTheirTypes) {
     // A 22-letter value name once ran into its type ("halftone2SpecularLevelpercent").
     EXPECT_NE(r.out.find("  halftone2SpecularLevel  percent   flags 0x30\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  halftone2CellOffset     float     flags 0x30\n"), std::string::npos) << r.out;
+}
+
+// Light of intensity 1e30 on a surface of diffuse 1e30 (both within the
+// scene's bounds) gives the stipple an infinite diffuse result in scratch
+// mode: those samples are counted and drawn black, and none is held at the
+// largest float instead.
+TEST(Kvrender, InfiniteShadingFromTheHostIsCountedNotHeld) {
+    if (!built("dotmire.kv")) GTEST_SKIP() << "dotmire.kv not built";
+    const std::string scene = writeScene("infinite-light.json", R"({
+        "materials": {"dots": {"plugin": "dotmire.kv", "server": "stipple", "channels": {"colorMode": 2}}},
+        "camera": {"position": [0, 0, 5], "target": [0, 0, 0], "up": [0, 1, 0], "focalLen": 0.035},
+        "objects": [{"shape": "sphere", "material": "dots", "surface": {"diffuse": [1e30, 1e30, 1e30]}}],
+        "lights": [{"type": "distant", "direction": [0, 0, -1], "colour": [1, 1, 1], "intensity": 1e30}]})");
+    const std::string base = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-infinite";
+    const std::string png = base + ".png", pfm = base + ".pfm";
+    CommandResult r = kvrender("'" + scene + "' -o '" + png + "' --size 64x64 --spp 1 --dump-float '" + pfm + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("kvrender: warning: material 'dots': "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" samples not finite, drawn black (first at pixel "), std::string::npos) << r.err;
+    kvr::ImageBuffer dump;
+    std::string error;
+    ASSERT_TRUE(kvr::ImageBuffer::readFloatMap(pfm, dump, error)) << error;
+    int infinite = 0, held = 0;
+    for (uint32_t y = 0; y < dump.height(); ++y)
+        for (uint32_t x = 0; x < dump.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const float v = dump.at(x, y)[c];
+                infinite += !std::isfinite(v);
+                held += std::isfinite(v) && std::fabs(v) >= 3.4e38f;
+            }
+    EXPECT_GT(infinite, 0);
+    EXPECT_EQ(held, 0);
 }
 
 }  // namespace

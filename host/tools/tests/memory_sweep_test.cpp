@@ -1,10 +1,12 @@
-// kvrender under address-space limits from the least it starts with to the
+// kvrender under limits. Address space from the least it starts with to the
 // most a render needs: memory runs out in loading, in the ray tracer, in its
 // thread pool, in the render threads and in encoding, and every run ends in
-// exit code 0, or 1 with a message, never by a signal.
+// exit code 0, or 1 with a message, never by a signal. A thread limit is told
+// as one. (ctest bounds the sweep's time.)
 #include "kvrender_command.h"
 
-#include <chrono>
+#include <grp.h>
+
 #include <functional>
 #include <vector>
 
@@ -28,7 +30,6 @@ uint64_t leastLimit(uint64_t lo, uint64_t hi, const std::function<bool(uint64_t)
 TEST(MemorySweep, EveryLimitEndsInAnImageOrAMessage) {
     // Sanitizers reserve terabytes of address space: no limit leaves them room.
     if (kvt::test::sanitizedBuild()) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
-    const auto begin = std::chrono::steady_clock::now();
     const std::vector<std::string> render = {"scenes/gooch.json", "-o", tempPath("sweep.png"), "--quiet"};
     // The range moves with the machine (libraries, cores, threads): found first.
     // Below the least limit kvrender starts with, the system's loader refuses
@@ -56,15 +57,39 @@ TEST(MemorySweep, EveryLimitEndsInAnImageOrAMessage) {
         if (e.code == 1) {
             ++failed;
             EXPECT_NE(e.err.find("kvrender: "), std::string::npos) << at << e.err;
-            EXPECT_NE(e.err.find("out of memory"), std::string::npos) << at << e.err;
+            // A thread that cannot start is memory too, told as such when a
+            // stack cannot be mapped at the time it is asked why.
+            EXPECT_TRUE(e.err.find("out of memory") != std::string::npos ||
+                        e.err.find("cannot start a thread (a process or thread limit?)") != std::string::npos)
+                << at << e.err;
             EXPECT_EQ(e.err.find("terminate called"), std::string::npos) << at << e.err;
         }
         rendered += e.code == 0;
     }
     EXPECT_GT(failed, kSteps / 2);
     EXPECT_GT(rendered, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 60.0);
+}
+
+TEST(ThreadLimit, IsToldAsOneNotAsMemory) {
+    if (kvt::test::sanitizedBuild()) GTEST_SKIP() << "the sanitizers' own threads need room under the limit";
+    // The system holds the superuser to no thread limit: kvrender runs as
+    // nobody, who has no other threads, with room for two.
+    if (::getuid() != 0) GTEST_SKIP() << "a thread limit of its own needs a user with no other threads";
+    const std::string errPath = tempPath("threads.err");
+    auto asNobodyWithTwoThreads = [] {
+        const rlimit two{2, 2};
+        return ::setrlimit(RLIMIT_NPROC, &two) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
+               ::setuid(65534) == 0;
+    };
+    for (const char* threads : {"0", "8"}) {
+        const Ending e = kvt::test::endingOf(
+            kvt::test::startKvrender({"scenes/gooch.json", "-o", "/dev/null", "--threads", threads}, errPath, -1,
+                                     asNobodyWithTwoThreads),
+            errPath);
+        EXPECT_EQ(e.code, 1) << e.err;
+        EXPECT_NE(e.err.find("cannot start a thread (a process or thread limit?)"), std::string::npos) << e.err;
+        EXPECT_EQ(e.err.find("out of memory"), std::string::npos) << e.err;
+    }
 }
 
 }  // namespace
