@@ -6,7 +6,9 @@
 #include "kvrender_command.h"
 
 #include <grp.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -76,16 +78,27 @@ TEST(ThreadLimit, IsToldAsOneNotAsMemory) {
     // nobody, who has no other threads, with room for two.
     if (::getuid() != 0) GTEST_SKIP() << "a thread limit of its own needs a user with no other threads";
     const std::string errPath = tempPath("threads.err");
-    auto asNobodyWithTwoThreads = [] {
+    // kvrender, the scene and the plug-in, as nobody reaches them: a checkout
+    // in a folder of the superuser's own is out of nobody's reach.
+    const std::filesystem::path kvrender = KVRENDER;
+    const std::string plugin = (kvrender.parent_path().parent_path() / "plugins" / "tepidon.kv").string();
+    constexpr int kOutOfReach = 123;
+    auto asNobodyWithTwoThreads = [&plugin] {
         const rlimit two{2, 2};
-        return ::setrlimit(RLIMIT_NPROC, &two) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
-               ::setuid(65534) == 0;
+        if (::setrlimit(RLIMIT_NPROC, &two) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0)
+            return false;
+        if (::access(KVRENDER, X_OK) != 0 || ::access("scenes/gooch.json", R_OK) != 0 ||
+            ::access(plugin.c_str(), R_OK) != 0)
+            ::_exit(kOutOfReach);
+        return true;
     };
     for (const char* threads : {"0", "8"}) {
         const Ending e = kvt::test::endingOf(
             kvt::test::startKvrender({"scenes/gooch.json", "-o", "/dev/null", "--threads", threads}, errPath, -1,
                                      asNobodyWithTwoThreads),
             errPath);
+        if (!e.signalled && e.code == kOutOfReach) GTEST_SKIP() << "user nobody cannot reach kvrender, the scene or the plug-in here";
         EXPECT_EQ(e.code, 1) << e.err;
         EXPECT_NE(e.err.find("cannot start a thread (a process or thread limit?)"), std::string::npos) << e.err;
         EXPECT_EQ(e.err.find("out of memory"), std::string::npos) << e.err;
